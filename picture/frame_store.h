@@ -1,0 +1,43 @@
+// The picture memory: four bands holding the rows of the one picture loaded, 2 bits a pixel,
+// beside the GrayMap (palette index to gray level) and the WorkBuffer (file row buffer).
+//
+// Row addressing depends on the picture's width: a row is g column groups of 256 bytes
+// (g = (width - 1) / 1024 + 1, at most 4), a band holds bandRows / g rows, and row r lies in
+// band r / rowsPerBand at byte (r mod rowsPerBand) * g * 256. Pixel 4b + i of a row sits in
+// bits 2i and 2i + 1 of byte b, the leftmost pixel in the lowest bits, as on the screen.
+#pragma once
+#include <cstdint>
+
+constexpr int kBandCount = 4;
+constexpr int kGroupBytes = 256;        // bytes of one column group: 1024 pixels
+constexpr int16_t kMaxPictureWidth = 4096;
+
+extern int32_t bandRows;                // 252 or 240 after allocation, 0 after a failure
+extern uint8_t* GrayMap;                // 256 entries
+extern uint8_t* bandPtr[kBandCount];
+extern int16_t pictureWidth;
+extern int16_t pictureHeight;
+extern int16_t directGray;
+extern uint8_t* WorkBuffer;
+extern int16_t workBufferSize;
+
+// 0 when the GrayMap and all four bands were obtained, -1 otherwise.
+int16_t AllocateFrameStore();
+// Gives back whatever is allocated; safe after a failed allocation and when called twice.
+int16_t FreeFrameStore();
+// The size of the picture now in the bands.
+void GetPictureSize(int16_t* width, int16_t* height);
+
+// Row addressing for a picture of the given width.
+inline int16_t GroupCount(int16_t width) {
+  int16_t g = static_cast<int16_t>((width - 1) / 1024 + 1);
+  if (g < 1) g = 1;  // widths of 0 or less address like one group
+  return g > 4 ? int16_t{4} : g;
+}
+inline int16_t RowsPerBand(int16_t groups) { return static_cast<int16_t>(bandRows / groups); }
+inline int16_t RowCapacity(int16_t groups) { return static_cast<int16_t>(4 * RowsPerBand(groups)); }
+// Start of picture row r (0 <= r < row capacity) for `groups` column groups.
+inline uint8_t* PictureRow(int16_t r, int16_t groups) {
+  const int16_t perBand = RowsPerBand(groups);
+  return bandPtr[r / perBand] + static_cast<int32_t>(r % perBand) * groups * kGroupBytes;
+}

@@ -1,0 +1,39 @@
+// DOS drive letters mapped onto host folders, and DOS paths resolved inside them.
+//
+// A DOS path (CP932 bytes, '\' or '/' between components, optional "X:" drive prefix) is
+// resolved component by component: each component is converted to UTF-8 and matched against
+// the host folder's entries without regard to ASCII case. "." and ".." are resolved inside the
+// drive and never climb above its root. A 0x5C byte that trails a double-byte lead byte is part
+// of its character, not a separator.
+#pragma once
+#include <string>
+#include <vector>
+
+// Forget every mapping and reset the current directory to A:\.
+void DosClearDrives();
+// Drive X: is DIR/X or DIR/x (whichever exists when a path is resolved).
+void DosMapRoot(const std::string& hostDir);
+// Drive `letter` is exactly `hostDir`; wins over DosMapRoot.
+void DosMapDrive(char letter, const std::string& hostDir);
+// The host folder that holds drive `letter`, or "" when the drive is not mapped or missing.
+std::string DosDriveFolder(char letter);
+
+// The directory that relative paths start from, as a DOS path ("A:\", "C:\BIN").
+void DosSetCurrentDir(const char* dosDir);
+
+// How a path is to be used: an existing file to read, or a file that may be created.
+enum class DosPathUse { kExisting, kCreate };
+
+// Resolves `dosPath` to a host path. For kExisting the path must name an existing regular
+// file. For kCreate every folder must exist; the file itself may not. Returns false when the
+// path cannot be resolved (no such drive, folder or file, a name that is not valid CP932).
+bool DosResolvePath(const char* dosPath, DosPathUse use, std::string* hostPath);
+
+// Splits a DOS path body into components, with double-byte characters kept whole.
+std::vector<std::string> DosSplitComponents(const char* body);
+// CP932 to UTF-8; false when the bytes are not valid CP932.
+bool Cp932ToUtf8(const std::string& cp932, std::string* utf8);
+// UTF-8 to CP932; false when a character has no CP932 form.
+bool Utf8ToCp932(const std::string& utf8, std::string* cp932);
+// True for a byte that starts a double-byte CP932 character.
+inline bool IsCp932Lead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }

@@ -1,0 +1,50 @@
+// DOS C library streams over the mapped drives.
+//
+// Text streams read CR LF as LF (a lone CR stays), stop at Ctrl-Z, and write LF as CR LF.
+// Binary streams pass bytes unchanged. Positions (DosTell, DosSeek) are byte offsets in the
+// file, as on DOS. Numbers are read the way the C library's "%d" reads them, into 16 bits.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+struct DosFile;
+
+// Modes: "r" and "w" (text), "rb" and "wb" (binary). nullptr when the file cannot be opened.
+DosFile* DosOpen(const char* dosPath, const char* mode);
+// Closes the stream; 0 on success. A null stream is ignored (returns -1).
+int DosClose(DosFile* file);
+
+// fgets: reads at most size - 1 characters, up to and including a line end, and terminates
+// the text. Returns buffer, or nullptr when the end of the file came before any character.
+char* DosGets(char* buffer, int size, DosFile* file);
+// fread: returns the number of whole items read.
+size_t DosRead(void* buffer, size_t itemSize, size_t count, DosFile* file);
+// fwrite: returns the number of whole items written.
+size_t DosWrite(const void* buffer, size_t itemSize, size_t count, DosFile* file);
+// fgetc: the next byte, or -1 at the end of the file.
+int DosGetc(DosFile* file);
+
+enum : int { kDosSeekSet = 0, kDosSeekCur = 1, kDosSeekEnd = 2 };
+// fseek: 0 on success, nonzero when the position would be before the start of the file.
+int DosSeek(DosFile* file, int32_t offset, int whence);
+// ftell: the byte offset from the start of the file, -1 on failure.
+int32_t DosTell(DosFile* file);
+// rewind: back to offset 0, end-of-file state cleared.
+void DosRewind(DosFile* file);
+
+// fscanf "%d": 1 when a number was read, 0 when the input did not match, -1 at the end.
+int DosReadInt(DosFile* file, int16_t* value);
+// fscanf "%d,%d": the count of numbers read (0, 1 or 2), -1 at the end before the first.
+int DosReadPair(DosFile* file, int16_t* first, int16_t* second);
+// fscanf "%d,%d %s": the count of fields read (0 to 3), -1 at the end before the first. The
+// word is stored cut to nameSize - 1 bytes; the rest of an over-long word is read and dropped.
+int DosReadPairName(DosFile* file, int16_t* first, int16_t* second, char* name, size_t nameSize);
+// fprintf "%d\n".
+int DosWriteInt(DosFile* file, int value);
+
+// sscanf "%d" and "%d,%d" on a zero-terminated text, with the same counts as above.
+int DosScanInt(const char* text, int16_t* value);
+int DosScanPair(const char* text, int16_t* first, int16_t* second);
+
+// How many streams are open; tests use it to prove every path closes what it opened.
+int DosOpenStreamCount();

@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/dos/drives.h"
+#include "platform/dos/stream.h"
+#include "tests/support/temp_tree.h"
+
+namespace {
+
+class DosStreamTest : public ::testing::Test {
+ protected:
+  void SetUp() override { tree.MapAsRoot(); }
+  void TearDown() override {
+    EXPECT_EQ(DosOpenStreamCount(), 0);
+    DosClearDrives();
+  }
+
+  std::vector<std::string> Lines(const std::string& bytes, int size = 82) {
+    tree.Write("D/T.TXT", bytes);
+    DosFile* f = DosOpen("D:\\T.TXT", "r");
+    std::vector<std::string> lines;
+    char buffer[600];
+    while (DosGets(buffer, size, f) != nullptr) lines.push_back(buffer);
+    DosClose(f);
+    return lines;
+  }
+
+  TempTree tree;
+};
+
+TEST_F(DosStreamTest, TextLinesTranslateCrLfKeepLoneCrAndStopAtCtrlZ) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(Lines("a\r\nb\nc"), (V{"a\n", "b\n", "c"}));
+  EXPECT_EQ(Lines("a\rb\r\n"), (V{"a\rb\n"}));
+  EXPECT_EQ(Lines("a\r\r\nb"), (V{"a\r\n", "b"}));
+  EXPECT_EQ(Lines("a\r\n\x1A" "hidden\r\n"), (V{"a\n"}));
+  EXPECT_EQ(Lines(""), V{});
+  EXPECT_EQ(Lines("abcdef\n", 4), (V{"abc", "def", "\n"}));  // size - 1 characters a read
+}
+
+TEST_F(DosStreamTest, BinaryPassesBytesAndSeeksByteOffsets) {
+  tree.Write("D/B.BIN", std::string("\r\n\x1A\x00xyz", 7));
+  DosFile* f = DosOpen("D:\\B.BIN", "rb");
+  ASSERT_NE(f, nullptr);
+  char buffer[8];
+  EXPECT_EQ(DosRead(buffer, 1, 8, f), 7u);
+  EXPECT_EQ(std::string(buffer, 7), std::string("\r\n\x1A\x00xyz", 7));
+  EXPECT_EQ(DosTell(f), 7);
+  EXPECT_EQ(DosSeek(f, -3, kDosSeekCur), 0);
+  EXPECT_EQ(DosGetc(f), 'x');
+  EXPECT_NE(DosSeek(f, -100, kDosSeekSet), 0);
+  DosRewind(f);
+  EXPECT_EQ(DosTell(f), 0);
+  EXPECT_EQ(DosRead(buffer, 4, 2, f), 1u);  // whole items only
+  DosClose(f);
+}
+
+TEST_F(DosStreamTest, TextTellCountsFileBytesAndRewindRestarts) {
+  tree.Write("D/T.TXT", "ab\r\ncd\r\n");
+  DosFile* f = DosOpen("D:\\T.TXT", "r");
+  char buffer[16];
+  ASSERT_NE(DosGets(buffer, 16, f), nullptr);
+  EXPECT_EQ(DosTell(f), 4);
+  DosRewind(f);
+  ASSERT_NE(DosGets(buffer, 16, f), nullptr);
+  EXPECT_STREQ(buffer, "ab\n");
+  DosClose(f);
+}
+
+TEST_F(DosStreamTest, ReadIntFollowsScanfWithSixteenBitResults) {
+  struct Case {
+    const char* text;
+    int count;
+    int16_t value;
+  } cases[] = {
+      {"12", 1, 12},       {"  \r\n -7", 1, -7}, {"+5x", 1, 5},     {"70000", 1, 4464},
+      {"-32769", 1, 32767}, {"65535", 1, -1},     {"x12", 0, 99},   {"-", 0, 99},
+      {"", -1, 99},         {" \r\n ", -1, 99},   {"\x1A" "5", -1, 99},
+  };
+  for (const Case& c : cases) {
+    tree.Write("D/N.TXT", c.text);
+    DosFile* f = DosOpen("D:\\N.TXT", "r");
+    int16_t v = 99;
+    EXPECT_EQ(DosReadInt(f, &v), c.count) << c.text;
+    EXPECT_EQ(v, c.value) << c.text;
+    DosClose(f);
+    v = 99;
+    if (std::strchr(c.text, '\x1A') == nullptr) {
+      EXPECT_EQ(DosScanInt(c.text, &v), c.count) << c.text;
+      EXPECT_EQ(v, c.value) << c.text;
+    }
+  }
+}
+
+TEST_F(DosStreamTest, SuccessiveReadsContinueAfterTheNumber) {
+  tree.Write("D/S.TXT", "12\r\n5\r\n");
+  DosFile* f = DosOpen("D:\\S.TXT", "r");
+  int16_t a = 0, b = 0;
+  EXPECT_EQ(DosReadInt(f, &a), 1);
+  EXPECT_EQ(DosReadInt(f, &b), 1);
+  EXPECT_EQ(a, 12);
+  EXPECT_EQ(b, 5);
+  EXPECT_EQ(DosReadInt(f, &b), -1);
+  DosClose(f);
+}
+
+TEST_F(DosStreamTest, PairsAndNamedEntries) {
+  int16_t x = 0, y = 0;
+  EXPECT_EQ(DosScanPair("440,10", &x, &y), 2);
+  EXPECT_EQ(y, 10);
+  EXPECT_EQ(DosScanPair("8, 80", &x, &y), 2);  // blanks after the comma are fine
+  EXPECT_EQ(y, 80);
+  EXPECT_EQ(DosScanPair("440 ,10", &x, &y), 1);  // but not before it
+  EXPECT_EQ(DosScanPair("abc", &x, &y), 0);
+
+  const std::string longName(100, 'N');
+  tree.Write("D/H.TXT", "400,100 A.TXT\r\n  240, 140\r\nB.TXT\r\n1,2 " + longName + "\r\n3,4 C.TXT\r\n5 6 D.TXT");
+  DosFile* f = DosOpen("D:\\H.TXT", "r");
+  char name[80];
+  EXPECT_EQ(DosReadPairName(f, &x, &y, name, sizeof name), 3);
+  EXPECT_EQ(x, 400);
+  EXPECT_STREQ(name, "A.TXT");
+  EXPECT_EQ(DosReadPairName(f, &x, &y, name, sizeof name), 3);
+  EXPECT_EQ(y, 140);
+  EXPECT_STREQ(name, "B.TXT");
+  EXPECT_EQ(DosReadPairName(f, &x, &y, name, sizeof name), 3);
+  EXPECT_EQ(std::strlen(name), 79u);  // cut to the buffer, the rest of the word dropped
+  EXPECT_EQ(DosReadPairName(f, &x, &y, name, sizeof name), 3);
+  EXPECT_STREQ(name, "C.TXT");
+  EXPECT_EQ(DosReadPairName(f, &x, &y, name, sizeof name), 1);  // "5 6": no comma
+  DosClose(f);
+}
+
+TEST_F(DosStreamTest, TextWritesEndLinesWithCrLf) {
+  tree.MakeDir("D");
+  DosFile* f = DosOpen("D:\\OUT.TMP", "w");
+  ASSERT_NE(f, nullptr);
+  DosWriteInt(f, 12);
+  DosWriteInt(f, -5);
+  DosClose(f);
+  EXPECT_EQ(tree.Read("D/OUT.TMP"), "12\r\n-5\r\n");
+  f = DosOpen("D:\\OUT.TMP", "w");  // "w" empties the file
+  DosClose(f);
+  EXPECT_EQ(tree.Read("D/OUT.TMP"), "");
+}
+
+TEST_F(DosStreamTest, UnknownModesAndMissingFilesFail) {
+  tree.Write("D/A.TXT", "x");
+  EXPECT_EQ(DosOpen("D:\\A.TXT", "r+"), nullptr);
+  EXPECT_EQ(DosOpen("D:\\A.TXT", "a"), nullptr);
+  EXPECT_EQ(DosOpen("D:\\NONE.TXT", "r"), nullptr);
+  EXPECT_EQ(DosOpen("", "r"), nullptr);
+}
+
+}  // namespace
