@@ -1,0 +1,3 @@
+#include "platform/host/screen.h"
+
+uint8_t screenMemory[kScreenBytes] = {};
