@@ -1,0 +1,41 @@
+// The headless backend: a virtual clock that jumps to the next event, keys from a script,
+// the close message at a set time, and frames written as PNG files.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "frontend/key_script.h"
+#include "platform/backend.h"
+
+class HeadlessBackend : public Backend {
+ public:
+  HeadlessBackend(std::vector<ScriptedEvent> events, uint32_t closeAt, int16_t battery);
+
+  // Writes a PNG for every screen that differs from the one before into `folder`.
+  void WriteFramesTo(const std::string& folder) { framesFolder_ = folder; }
+  int framesWritten() const { return framesWritten_; }
+  bool frameWriteFailed() const { return frameWriteFailed_; }
+
+  uint32_t Now() override { return clock_; }
+  void WaitForInput(uint32_t deadline) override;
+  bool PollInput(HostInput* input) override;
+  bool Exhausted() override { return next_ >= events_.size() && closeSent_; }
+  void Present(const uint8_t* screen) override;
+  void Beep(uint16_t, uint32_t, uint32_t) override {}
+  int16_t BatteryState() override { return battery_; }
+  bool KeyHeld(uint16_t virtualKey) override;
+
+ private:
+  std::vector<ScriptedEvent> events_;
+  size_t next_ = 0;
+  uint32_t closeAt_;
+  bool closeSent_ = false;
+  int16_t battery_;
+  uint32_t clock_ = 0;
+  std::string framesFolder_;
+  std::vector<uint8_t> lastFrame_;
+  int frameSequence_ = 0;
+  int framesWritten_ = 0;
+  bool frameWriteFailed_ = false;
+};

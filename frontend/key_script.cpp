@@ -1,0 +1,113 @@
+#include "frontend/key_script.h"
+
+#include <cctype>
+#include <cstdlib>
+
+namespace {
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string Trim(const std::string& s) {
+  size_t a = 0, b = s.size();
+  while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
+  while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
+  return s.substr(a, b - a);
+}
+
+bool ParseCount(const std::string& text, uint32_t max, uint32_t* value) {
+  if (text.empty() || text.size() > 9) return false;
+  for (char c : text) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+  }
+  *value = static_cast<uint32_t>(std::strtoul(text.c_str(), nullptr, 10));
+  return *value <= max;
+}
+
+}  // namespace
+
+uint16_t KeyCodeByName(const std::string& name) {
+  static const struct {
+    const char* name;
+    uint16_t code;
+  } kKeys[] = {
+      {"enter", 0x0d},    {"alt", 0x12},  {"escape", 0x1b}, {"esc", 0x1b},   {"home", 0x24},
+      {"pageup", 0x21},   {"pagedown", 0x22}, {"left", 0x25}, {"up", 0x26},  {"right", 0x27},
+      {"down", 0x28},
+  };
+  const std::string key = Lower(name);
+  for (const auto& k : kKeys) {
+    if (key == k.name) return k.code;
+  }
+  if (key.size() >= 2 && key[0] == 'f') {
+    uint32_t n = 0;
+    if (ParseCount(key.substr(1), 10, &n) && n >= 1) return static_cast<uint16_t>(0x70 + n - 1);
+  }
+  return 0;
+}
+
+bool ParseKeyScript(const std::string& text, std::vector<ScriptedEvent>* events, uint32_t* lastTime,
+                    std::string* error) {
+  events->clear();
+  uint32_t time = 0;
+  bool afterWait = false;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find(',', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string item = Trim(text.substr(start, end - start));
+    start = end + 1;
+    if (item.empty()) {
+      if (end == text.size()) break;
+      *error = "empty entry in the key list";
+      return false;
+    }
+    const std::string lower = Lower(item);
+    if (lower.rfind("wait:", 0) == 0) {
+      uint32_t ms = 0;
+      if (!ParseCount(item.substr(5), 100000000, &ms)) {
+        *error = "bad wait in the key list: " + item;
+        return false;
+      }
+      time += ms;
+      afterWait = true;
+      continue;
+    }
+    HostInput input;
+    std::string rest = item;
+    for (;;) {
+      const std::string l = Lower(rest);
+      if (l.rfind("shift+", 0) == 0) {
+        input.shift = true;
+        rest = rest.substr(6);
+      } else if (l.rfind("ctrl+", 0) == 0) {
+        input.ctrl = true;
+        rest = rest.substr(5);
+      } else {
+        break;
+      }
+    }
+    uint32_t count = 1;
+    if (const size_t star = rest.find('*'); star != std::string::npos) {
+      if (!ParseCount(rest.substr(star + 1), 100000, &count) || count == 0) {
+        *error = "bad repeat count in the key list: " + item;
+        return false;
+      }
+      rest = rest.substr(0, star);
+    }
+    input.key = KeyCodeByName(rest);
+    if (input.key == 0) {
+      *error = "unknown key in the key list: " + item;
+      return false;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+      if (!afterWait) time += 1;
+      afterWait = false;
+      events->push_back({time, input});
+    }
+  }
+  *lastTime = time;
+  return true;
+}

@@ -1,0 +1,32 @@
+// The flipshow command line.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "frontend/key_script.h"
+
+struct Options {
+  std::string root;
+  std::vector<std::pair<char, std::string>> drives;
+  std::string program = "A:\\FLIPSH10.EXE";  // UTF-8 as given; converted to CP932 for the player
+  bool headless = false;
+  std::vector<ScriptedEvent> keys;
+  uint32_t lastKeyTime = 0;
+  bool untilGiven = false;
+  uint32_t until = 0;
+  int16_t battery = 4;
+  uint64_t heapLimit = 0;
+  std::string dumpScreen;
+  std::string screenshot;
+  std::string frames;
+  std::string log;
+  bool help = false;
+  bool version = false;
+};
+
+// Parses argv. Returns false with a one-line message in *error for a bad command line.
+bool ParseOptions(int argc, char** argv, Options* options, std::string* error);
+// The --help text.
+std::string UsageText();

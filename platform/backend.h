@@ -1,0 +1,36 @@
+// What a frontend gives the host shell: a clock, input, a way to show screen memory, a beeper,
+// the power state and the keyboard state. The headless backend runs all of it on a virtual
+// clock; the desktop backend on the real one.
+#pragma once
+#include <cstdint>
+
+// One piece of input from the user or the run: a key press, or the request to close.
+struct HostInput {
+  enum class Kind { kKey, kClose } kind = Kind::kKey;
+  uint16_t key = 0;  // virtual key code
+  bool shift = false;
+  bool ctrl = false;
+};
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  // Host time in milliseconds since the run began.
+  virtual uint32_t Now() = 0;
+  // Waits until input may have arrived or host time `deadline` is reached, whichever comes
+  // first. The headless backend moves its clock to the next scripted event or the deadline.
+  virtual void WaitForInput(uint32_t deadline) = 0;
+  // Takes the next input that has arrived by Now(); false when there is none.
+  virtual bool PollInput(HostInput* input) = 0;
+  // True once no input will ever come again (a finished script of keys).
+  virtual bool Exhausted() = 0;
+  // Screen memory after a message was handled; the backend shows it if it changed.
+  virtual void Present(const uint8_t* screen) = 0;
+  // One beep, already queued by the host: frequency in Hz, length in milliseconds, starting
+  // `delayMs` after now (after the beeps queued before it).
+  virtual void Beep(uint16_t frequency, uint32_t lengthMs, uint32_t delayMs) = 0;
+  // 0..3 battery levels, 4 mains power.
+  virtual int16_t BatteryState() = 0;
+  // Whether a key (0x10 Shift, 0x11 Ctrl) is held down now.
+  virtual bool KeyHeld(uint16_t virtualKey) = 0;
+};

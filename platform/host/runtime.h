@@ -1,0 +1,55 @@
+// Control of the host shell runtime: the frontend installs its backend here, tests reset the
+// host, read its call log and make services fail.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+
+// One service call as the log keeps it.
+struct HostCallRecord {
+  uint32_t time = 0;  // host time in ms
+  uint8_t number = 0;
+  std::vector<int64_t> args;
+  std::vector<std::string> texts;  // text arguments, as CP932 bytes
+};
+
+// Back to the state of a fresh host: no classes, window, messages, timers, calls or failures;
+// the setting at its initial value; screen memory all 0. The backend stays installed.
+void HostReset();
+void HostInstallBackend(Backend* backend);
+Backend* HostBackend();
+
+// The host's own setting value before any player takes it over.
+constexpr int16_t kHostInitialSetting = 0;
+int16_t HostCurrentSetting();
+
+// The call log. Every service call is kept in memory while keeping is on (it is on after a
+// reset), and handed to the sink, if one is set, as it is made.
+void HostKeepCallLog(bool keep);
+using HostCallSink = void (*)(const HostCallRecord& call, void* context);
+void HostSetCallSink(HostCallSink sink, void* context);
+const std::vector<HostCallRecord>& HostCallLog();
+void HostClearCallLog();
+// One line per call: "time 0xNN Name args...", texts in quotes (converted to UTF-8).
+std::string HostFormatCall(const HostCallRecord& call);
+// The numbers of the services called so far, in order.
+std::vector<uint8_t> HostCalledNumbers();
+
+// Makes service `number` fail (return its failure value) on its nth call from now (1 = next).
+void HostFailCall(uint8_t number, uint32_t nth);
+
+// State a test or frontend may look at.
+bool HostWindowExists();
+int HostPostedMessageCount();
+bool HostTimerRunning(int16_t id);
+// Modifier keys that came with the key message being handled (headless keys carry them).
+bool HostKeyMessageHeld(uint16_t virtualKey);
+// Beeps accepted by the beep queue so far (frequency, length in ms), for tests.
+struct HostBeepRecord {
+  uint16_t frequency;
+  uint32_t lengthMs;
+  uint32_t startMs;
+};
+const std::vector<HostBeepRecord>& HostBeeps();
