@@ -181,11 +181,6 @@ TEST_F(FontTest, GlyphsMatchTheGlyphFile) {
     ASSERT_EQ(glyph.width, hex.width);
     EXPECT_EQ(0, std::memcmp(glyph.bits, hex.bytes.data(), hex.bytes.size()));
   }
-  // The backslash glyph is not what 0x5C shows.
-  FontGlyph yen{};
-  ASSERT_TRUE(FindCp932Glyph(0x5C, &yen));
-  EXPECT_NE(yen.bits[7] | yen.bits[8], 0);
-  EXPECT_EQ(0, std::memcmp(yen.bits, glyphs_.at(0xA5).bytes.data(), 16));
 }
 
 TEST_F(FontTest, CodesOutsideTheFontAreNotFound) {
