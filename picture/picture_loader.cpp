@@ -1,0 +1,118 @@
+#include "picture/picture_loader.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "picture/bmp_rows.h"
+#include "picture/frame_store.h"
+#include "picture/mgb_reader.h"
+#include "platform/dos/stream.h"
+
+namespace {
+
+constexpr int kFileHeaderBytes = 14;
+constexpr int kInfoHeaderBytes = 40;
+constexpr uint16_t kBmpSignature = 0x4D42;  // "BM"
+constexpr int kPaletteEntryBytes = 4;
+constexpr int kMaxPaletteEntries = 256;
+
+uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t Le32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// True when the path ends in ".MGB", ASCII letters compared without regard to case.
+bool HasMgbName(const char* path) {
+  const size_t length = std::strlen(path);
+  if (length < 4) return false;
+  const char* tail = path + length - 4;
+  return tail[0] == '.' && AsciiUpper(tail[1]) == 'M' && AsciiUpper(tail[2]) == 'G' &&
+         AsciiUpper(tail[3]) == 'B';
+}
+
+int32_t LoadMgb(DosFile* stream) {
+  if (ReadMgb(stream) == 0) {
+    DosClose(stream);
+    return 0;
+  }
+  int32_t position = DosTell(stream);
+  if (position < 0) position = 0;
+  DosClose(stream);
+  return -1 - position;
+}
+
+// Reads `entries` palette entries and maps them into the GrayMap; false on a short read.
+bool ReadPalette(int16_t entries, DosFile* stream) {
+  const int32_t bytes = static_cast<int32_t>(entries) * kPaletteEntryBytes;
+  if (bytes < bandRows * kGroupBytes) {
+    // All entries in one read, through the start of band 3.
+    uint8_t* scratch = bandPtr[3];
+    if (DosRead(scratch, 1, static_cast<size_t>(bytes), stream) != static_cast<size_t>(bytes)) return false;
+    for (int16_t i = 0; i < entries; ++i) {
+      GrayMap[i] = static_cast<uint8_t>(GrayLevel(scratch + i * kPaletteEntryBytes));
+    }
+    return true;
+  }
+  for (int16_t i = 0; i < entries; ++i) {
+    uint8_t entry[kPaletteEntryBytes];
+    if (DosRead(entry, 1, kPaletteEntryBytes, stream) != kPaletteEntryBytes) return false;
+    GrayMap[i] = static_cast<uint8_t>(GrayLevel(entry));
+  }
+  return true;
+}
+
+int32_t LoadBmp(DosFile* stream) {
+  uint8_t fileHeader[kFileHeaderBytes];
+  uint8_t info[kInfoHeaderBytes];
+  if (DosRead(fileHeader, 1, kFileHeaderBytes, stream) != kFileHeaderBytes ||
+      DosRead(info, 1, kInfoHeaderBytes, stream) != kInfoHeaderBytes) {
+    return 1;
+  }
+  if (Le16(fileHeader) != kBmpSignature) return 1;
+  const int16_t width = static_cast<int16_t>(Le16(info + 4));
+  const int16_t height = static_cast<int16_t>(Le16(info + 8));
+  const uint16_t bitCount = Le16(info + 14);
+  const uint32_t colorsUsed = Le32(info + 32);
+
+  int16_t entries;
+  switch (bitCount) {
+    case 1: entries = 2; break;
+    case 4: entries = 16; break;
+    case 8: entries = 256; break;
+    case 24: entries = 0; break;
+    default: return 1;
+  }
+  if (colorsUsed != 0) {
+    entries = static_cast<int16_t>(colorsUsed & 0xFFFF);
+    if (entries > kMaxPaletteEntries) entries = kMaxPaletteEntries;
+  }
+  if (entries < 0) entries = 0;
+  if (entries > 0 && !ReadPalette(entries, stream)) return 1;
+
+  directGray = 0;
+  std::memset(GrayMap + entries, 0, static_cast<size_t>(kMaxPaletteEntries - entries));
+  if (colorsUsed > kMaxPaletteEntries) {
+    // Entries beyond the 256th. A skip past the largest file offset cannot be made.
+    const int64_t skip = (static_cast<int64_t>(colorsUsed) - kMaxPaletteEntries) * kPaletteEntryBytes;
+    if (skip > INT32_MAX || DosSeek(stream, static_cast<int32_t>(skip), kDosSeekCur) != 0) return 1;
+  }
+  return ConvertBmpRows(width, height, static_cast<int16_t>(bitCount), stream) != 0 ? 1 : 0;
+}
+
+}  // namespace
+
+int16_t GrayLevel(const uint8_t* bgr) {
+  return GrayOfSum(11 * bgr[0] + 59 * bgr[1] + 30 * bgr[2]);
+}
+
+int32_t LoadPicture(const char* path) {
+  DosFile* stream = DosOpen(path, "rb");
+  if (stream == nullptr) return 2;
+  if (HasMgbName(path)) return LoadMgb(stream);
+  const int32_t status = LoadBmp(stream);
+  DosClose(stream);
+  return status;
+}

@@ -1,0 +1,106 @@
+#include "picture/view_blit.h"
+
+#include <cstring>
+
+#include "picture/frame_store.h"
+#include "platform/host/screen.h"
+
+namespace {
+
+// Remainder of a by b (b > 0) in 0 .. b - 1.
+inline int32_t FloorMod(int32_t a, int32_t b) {
+  const int32_t m = a % b;
+  return m < 0 ? m + b : m;
+}
+
+}  // namespace
+
+void CopyBandRows(uint8_t* dest, const uint8_t* src, int16_t x, int16_t count, int16_t wrapMode) {
+  const int32_t stride = GroupCount(pictureWidth) * kGroupBytes;
+  const int32_t rowShown = pictureWidth / 4;  // W
+  int32_t xb = x / 4;
+  if (rowShown <= 0 || count <= 0) return;
+
+  if ((wrapMode & kWrapHorizontal) == 0) {
+    int32_t n, from, to;
+    if (xb < 0) {
+      n = xb + kScreenVisibleBytes < rowShown ? xb + kScreenVisibleBytes : rowShown;
+      from = 0;
+      to = -xb;
+    } else {
+      n = rowShown - xb < kScreenVisibleBytes ? rowShown - xb : kScreenVisibleBytes;
+      from = xb;
+      to = 0;
+    }
+    if (n <= 0) return;
+    for (int16_t i = 0; i < count; ++i, dest += kScreenStride, src += stride) {
+      std::memcpy(dest + to, src + from, static_cast<size_t>(n));
+    }
+    return;
+  }
+
+  // Screen byte t shows row byte (t + xb) mod W: the tail of the row from that byte, then the
+  // row again from its start as often as the line needs (twice at most when W >= 160).
+  xb = FloorMod(xb, rowShown);
+  const int32_t first = rowShown - xb < kScreenVisibleBytes ? rowShown - xb : kScreenVisibleBytes;
+  if (first + rowShown >= kScreenVisibleBytes) {
+    const int32_t second = kScreenVisibleBytes - first;
+    for (int16_t i = 0; i < count; ++i, dest += kScreenStride, src += stride) {
+      std::memcpy(dest, src + xb, static_cast<size_t>(first));
+      if (second > 0) std::memcpy(dest + first, src, static_cast<size_t>(second));
+    }
+    return;
+  }
+  for (int16_t i = 0; i < count; ++i, dest += kScreenStride, src += stride) {
+    std::memcpy(dest, src + xb, static_cast<size_t>(first));
+    for (int32_t t = first; t < kScreenVisibleBytes; t += rowShown) {
+      const int32_t n = kScreenVisibleBytes - t < rowShown ? kScreenVisibleBytes - t : rowShown;
+      std::memcpy(dest + t, src, static_cast<size_t>(n));
+    }
+  }
+}
+
+void ShowView(int16_t x, int16_t y, int16_t wrapMode) {
+  const int16_t groups = GroupCount(pictureWidth);
+  const int32_t perBand = RowsPerBand(groups);  // R
+  const int32_t height = pictureHeight;          // H
+  if (height <= 0 || perBand <= 0) return;
+
+  int32_t line;   // first screen line of the run
+  int32_t row;    // picture row shown on it
+  int32_t lines;  // lines in the run
+  if ((wrapMode & kWrapVertical) != 0) {
+    row = FloorMod(y, height);
+    line = 0;
+    lines = kScreenLines;
+  } else if (y < 0) {
+    row = 0;
+    line = -y;
+    lines = kScreenLines + y < height ? kScreenLines + y : height;
+  } else {
+    row = y;
+    line = 0;
+    lines = kScreenLines < height - y ? kScreenLines : height - y;
+  }
+  if (lines <= 0) return;
+
+  // Spans of rows that lie in one band, top of the screen downward.
+  const int32_t stride = groups * kGroupBytes;
+  int32_t band = row / perBand;
+  int32_t offset = row % perBand;
+  while (lines > 0) {
+    const int32_t bandEnd = (band + 1) * perBand < height ? (band + 1) * perBand : height;
+    int32_t span = bandEnd - (band * perBand + offset);
+    if (span > lines) span = lines;
+    CopyBandRows(screenMemory + line * kScreenStride, bandPtr[band] + offset * stride, x,
+                 static_cast<int16_t>(span), wrapMode);
+    line += span;
+    lines -= span;
+    band = height > (band + 1) * perBand ? band + 1 : 0;
+    offset = 0;
+  }
+}
+
+void FillScreen(int16_t level) {
+  std::memset(screenMemory, static_cast<uint8_t>(level * 0x55), sizeof screenMemory);
+}

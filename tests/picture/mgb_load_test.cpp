@@ -1,0 +1,200 @@
+// MGB files through LoadPicture: plain and coded rows, clipping at the kept bytes, tall
+// pictures, and the position status of every failure.
+#include "tests/picture/picture_fixture.h"
+
+namespace {
+
+using MgbLoadTest = PictureFixture;
+
+std::vector<uint8_t> Header(uint32_t type, uint32_t width, uint32_t height) {
+  std::vector<uint8_t> bytes(12, 0);
+  PutLe32(&bytes, 0, type);
+  PutLe32(&bytes, 4, width);
+  PutLe32(&bytes, 8, height);
+  return bytes;
+}
+void Append(std::vector<uint8_t>* bytes, std::initializer_list<uint8_t> more) {
+  bytes->insert(bytes->end(), more);
+}
+void AppendCount(std::vector<uint8_t>* bytes, uint16_t count) {
+  Append(bytes, {static_cast<uint8_t>(count), static_cast<uint8_t>(count >> 8)});
+}
+
+GrayPicture NoisePicture(int32_t width, int32_t height, uint32_t seed) {
+  GrayPicture p{width, height, NoiseBytes(static_cast<size_t>(width) * height, seed)};
+  // Stretches of one level so that coded rows hold repeats as well as literals.
+  for (size_t i = 0; i < p.levels.size(); ++i) p.levels[i] = (i / 37) % 3 == 0 ? 2 : p.levels[i] & 3;
+  return p;
+}
+
+TEST_F(MgbLoadTest, PlainAndCodedPicturesStoreTheirRows) {
+  struct Case { const char* name; int32_t width, height; };
+  const Case cases[] = {
+      {"small", 16, 3},       {"width 4n+2", 30, 4}, {"row of one group", 1024, 2},
+      {"two groups", 1500, 3}, {"4096 wide", 4096, 2}, {"1100 rows keep the top 1008", 8, 1100},
+      {"5000 wide", 5000, 2},
+  };
+  for (const Case& c : cases) {
+    for (MgbRows kind : {MgbRows::kPlain, MgbRows::kCoded}) {
+      SCOPED_TRACE(std::string(c.name) + (kind == MgbRows::kPlain ? " plain" : " coded"));
+      for (uint8_t* band : bandPtr) std::memset(band, kOldBandByte, static_cast<size_t>(bandRows) * kGroupBytes);
+      const GrayPicture p = NoisePicture(c.width, c.height, static_cast<uint32_t>(c.width));
+      const std::vector<uint8_t> grayMap(GrayMap, GrayMap + 256);
+      ASSERT_EQ(Load("P.MGB", EncodeMgb(p, kind)), 0);
+      const int16_t g = GroupCount(static_cast<int16_t>(std::min(c.width, 4096)));
+      const int32_t kept = std::min(c.width, g * 1024);
+      EXPECT_EQ(pictureWidth, kept);
+      EXPECT_EQ(pictureHeight, std::min<int32_t>(c.height, RowCapacity(g)));
+      for (int16_t r = 0; r < pictureHeight; ++r) {
+        ASSERT_EQ(StoredRow(r), ExpectedRow(&p.levels[static_cast<size_t>(r) * c.width], kept, g)) << "row " << r;
+      }
+      EXPECT_EQ(std::vector<uint8_t>(GrayMap, GrayMap + 256), grayMap);
+    }
+  }
+}
+
+TEST_F(MgbLoadTest, HeaderFields) {
+  // Only byte 0 of Type counts; Width and Height use their low 16 bits.
+  std::vector<uint8_t> bytes = Header(0x100, 0xFFFF0004, 0x12340001);
+  Append(&bytes, {0xE4});
+  ASSERT_EQ(Load("P.MGB", bytes), 0);
+  EXPECT_EQ(pictureWidth, 4);
+  EXPECT_EQ(pictureHeight, 1);
+  EXPECT_EQ(PictureRow(0, 1)[0], 0xE4);
+
+  // Width 65535: four groups, 4096 pixels kept, 1024 of each row's 16384 bytes stored.
+  bytes = Header(0, 65535, 2);
+  const std::vector<uint8_t> rows = NoiseBytes(2 * 16384, 4);
+  bytes.insert(bytes.end(), rows.begin(), rows.end());
+  ASSERT_EQ(Load("P.MGB", bytes), 0);
+  EXPECT_EQ(pictureWidth, 4096);
+  EXPECT_EQ(pictureHeight, 2);
+  EXPECT_TRUE(std::equal(rows.begin(), rows.begin() + 1024, PictureRow(1, 4)));
+  EXPECT_TRUE(std::equal(rows.begin() + 16384, rows.begin() + 16384 + 1024, PictureRow(0, 4)));
+
+  // Width 5: two bytes a row, one stored.
+  std::memset(bandPtr[0], kOldBandByte, 512);
+  bytes = Header(0, 5, 2);
+  Append(&bytes, {0x11, 0x22, 0x33, 0x44});
+  ASSERT_EQ(Load("P.MGB", bytes), 0);
+  EXPECT_EQ(PictureRow(1, 1)[0], 0x11);
+  EXPECT_EQ(PictureRow(0, 1)[0], 0x33);
+  EXPECT_EQ(PictureRow(0, 1)[1], kOldBandByte);
+}
+
+TEST_F(MgbLoadTest, CodedRuns) {
+  struct Case {
+    const char* name;
+    int32_t width;
+    std::vector<uint8_t> record;  // Count and runs of the one row
+    std::vector<uint8_t> stored;  // the row's first bytes afterwards
+  };
+  const uint8_t o = kOldBandByte;
+  const Case cases[] = {
+      {"repeat", 32, {2, 0, 0x85, 0xAA}, {0xAA, 0xAA, 0xAA, 0xAA, 0xAA, o}},
+      {"empty repeat", 32, {4, 0, 0x80, 0x11, 0x82, 0x22}, {0x22, 0x22, o}},
+      {"literal", 32, {4, 0, 3, 1, 2, 3}, {1, 2, 3, o}},
+      {"count 0 reads the row plain", 8, {0, 0, 9, 8}, {9, 8, o}},
+      {"runs short of the row", 40, {3, 0, 2, 7, 7}, {7, 7, o, o}},
+      {"repeat cut at the row", 8, {2, 0, 0x8A, 0x33}, {0x33, 0x33, o}},
+      {"literal cut at the row, the rest skipped", 8, {9, 0, 4, 1, 2, 3, 4, 0x83, 5, 1, 6}, {1, 2, o}},
+      {"row narrower than 4 pixels skips its runs", 3, {2, 0, 0x84, 0x99}, {o, o}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (uint8_t* band : bandPtr) std::memset(band, kOldBandByte, static_cast<size_t>(bandRows) * kGroupBytes);
+    // Two rows: the case's record (bottom row, stored as row 1), then a plain top row that
+    // shows the stream was left at the end of the record.
+    std::vector<uint8_t> bytes = Header(1, static_cast<uint32_t>(c.width), 2);
+    bytes.insert(bytes.end(), c.record.begin(), c.record.end());
+    AppendCount(&bytes, 2);
+    Append(&bytes, {0x81, 0xC3});
+    ASSERT_EQ(Load("P.MGB", bytes), 0);
+    EXPECT_EQ(std::vector<uint8_t>(PictureRow(1, 1), PictureRow(1, 1) + c.stored.size()), c.stored);
+    EXPECT_EQ(PictureRow(0, 1)[0], c.width >= 4 ? 0xC3 : o);
+  }
+}
+
+TEST_F(MgbLoadTest, FailuresReportThePositionWhereReadingStopped) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    int32_t status;
+  };
+  auto with = [](std::vector<uint8_t> bytes, std::initializer_list<uint8_t> more) {
+    Append(&bytes, more);
+    return bytes;
+  };
+  const Case cases[] = {
+      {"empty file", {}, -1},
+      {"3 bytes", {0, 0, 0}, -4},
+      {"header cut", {0, 0, 0, 0, 8, 0, 0, 0, 1}, -10},
+      {"Type 2", Header(2, 8, 1), -13},
+      {"width 0", Header(0, 0x10000, 1), -13},
+      {"height 0", Header(1, 8, 0x10000), -13},
+      {"plain row narrower than 4 pixels", with(Header(0, 3, 1), {0xFF}), -13},
+      {"plain row cut", with(Header(0, 16, 2), {1, 2, 3, 4, 5, 6}), -19},
+      {"count cut", with(Header(1, 16, 1), {4}), -14},
+      {"count from 0x8000 up", with(Header(1, 16, 1), {0x00, 0x80, 0x81, 0}), -15},
+      {"count 0xFFFF", with(Header(1, 16, 1), {0xFF, 0xFF, 0x81, 0}), -15},
+      {"control byte 0", with(Header(1, 16, 1), {4, 0, 0x82, 1, 0, 7}), -18},
+      {"control byte 0 at the end", with(Header(1, 16, 1), {4, 0, 0}), -16},
+      {"repeat without its value", with(Header(1, 16, 1), {4, 0, 0x82}), -16},
+      {"literal cut", with(Header(1, 16, 1), {4, 0, 3, 1}), -17},
+      {"literal without bytes", with(Header(1, 16, 1), {4, 0, 3}), -16},
+      {"skipped coded row cut", with(Header(1, 8, 1009), {1}), -14},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Load("P.MGB", c.bytes), c.status);
+  }
+}
+
+TEST_F(MgbLoadTest, FailedReadsLeaveWhatTheyDecoded) {
+  // Refused headers change nothing.
+  pictureWidth = 50;
+  pictureHeight = 60;
+  Snapshot before = Take();
+  EXPECT_EQ(Load("P.MGB", Header(3, 8, 1)), -13);
+  EXPECT_TRUE(Take() == before);
+
+  // A failure while skipping the bottom rows has set the width only.
+  std::vector<uint8_t> bytes = Header(1, 2048, 600);  // capacity 504: 96 rows to skip
+  AppendCount(&bytes, 0x8001);
+  EXPECT_EQ(Load("P.MGB", bytes), -15);
+  EXPECT_EQ(pictureWidth, 2048);
+  EXPECT_EQ(pictureHeight, 60);
+  before.width = 2048;
+  EXPECT_TRUE(Take() == before);
+
+  // A failure in the rows keeps the rows decoded before it, bottom rows first; the short read
+  // of the failing row has put its one byte in place.
+  const GrayPicture p = NoisePicture(16, 6, 8);
+  std::vector<uint8_t> file = EncodeMgb(p, MgbRows::kPlain);
+  file.resize(12 + 2 * 4 + 1);
+  EXPECT_EQ(Load("P.MGB", file), -22);
+  EXPECT_EQ(pictureWidth, 16);
+  EXPECT_EQ(pictureHeight, 6);
+  for (int16_t r = 0; r < 6; ++r) {
+    std::vector<uint8_t> expected = r >= 4 ? ExpectedRow(&p.levels[r * 16], 16, 1)
+                                           : std::vector<uint8_t>(256, kOldBandByte);
+    if (r == 3) expected[0] = file[20];
+    EXPECT_EQ(StoredRow(r), expected) << "row " << r;
+  }
+}
+
+TEST_F(MgbLoadTest, EveryTruncationReportsItsLength) {
+  // Rows of whole bytes within one group: nothing is skipped, so a file cut at L bytes stops
+  // reading at position L.
+  const GrayPicture p = NoisePicture(24, 5, 12);
+  for (MgbRows kind : {MgbRows::kPlain, MgbRows::kCoded}) {
+    const std::vector<uint8_t> bytes = EncodeMgb(p, kind);
+    for (size_t keep = 0; keep < bytes.size(); ++keep) {
+      ASSERT_EQ(Load("P.MGB", std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(keep))),
+                -1 - static_cast<int32_t>(keep))
+          << "cut at " << keep;
+    }
+  }
+}
+
+}  // namespace
