@@ -86,6 +86,7 @@ HostTake HostTakeMessage(HostMessage* msg) {
     DrainInput();
     if (host.closePending && host.window != 0) {
       host.closePending = false;
+      host.postedCostPaid = false;
       host.handlingKey = false;
       Fill(msg, 16, 0, 0);
       return HostTake::kMessage;
@@ -94,6 +95,7 @@ HostTake HostTakeMessage(HostMessage* msg) {
       host.currentKey = host.keys.front();
       host.keys.pop_front();
       host.handlingKey = true;
+      host.postedCostPaid = false;
       Fill(msg, 256, host.currentKey.key, 1);
       return HostTake::kMessage;
     }
@@ -101,12 +103,13 @@ HostTake HostTakeMessage(HostMessage* msg) {
     const uint32_t now = HostNow();
     if (const int16_t id = DueTimer(now); id != 0) {
       host.timers[id].pending = false;
+      host.postedCostPaid = false;
       Fill(msg, 275, static_cast<uint16_t>(id), 0);
       return HostTake::kMessage;
     }
     if (!host.posted.empty()) {
-      // A posted message costs 1 ms, spent before it is handed out so that input or a timer
-      // that comes meanwhile goes first.
+      // A posted message costs 1 ms, spent just before it is handed out, so that input or a
+      // timer that comes meanwhile goes first (and the posted message pays again after it).
       if (!host.postedCostPaid && host.backend != nullptr) {
         host.postedCostPaid = true;
         host.backend->WaitForInput(now + 1);
