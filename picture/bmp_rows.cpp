@@ -119,7 +119,7 @@ int16_t ConvertBmpRows(int16_t width, int16_t height, int16_t bitsPerPixel, DosF
         ConvertSteps(bitsPerPixel, tables, step, dest + i * outPerStep, 1);
       }
     }
-    if (padding > 0 && DosSeek(stream, padding, kDosSeekCur) != 0) return -1;
+    if (padding > 0 && SkipForward(stream, padding) != 0) return -1;
   }
   pictureHeight = height;
   return 0;

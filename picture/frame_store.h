@@ -7,6 +7,7 @@
 // bits 2i and 2i + 1 of byte b, the leftmost pixel in the lowest bits, as on the screen.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 constexpr int kBandCount = 4;
 constexpr int kGroupBytes = 256;        // bytes of one column group: 1024 pixels
@@ -40,4 +41,37 @@ inline int16_t RowCapacity(int16_t groups) { return static_cast<int16_t>(4 * Row
 inline uint8_t* PictureRow(int16_t r, int16_t groups) {
   const int16_t perBand = RowsPerBand(groups);
   return bandPtr[r / perBand] + static_cast<int32_t>(r % perBand) * groups * kGroupBytes;
+}
+
+// Short block moves (row pieces, runs) with fixed-size moves, the last overlapping the one
+// before it: quicker for a few hundred bytes than the string instructions a compiler picks
+// for a copy of unknown length. Source and destination never overlap; n >= 0.
+inline void CopyBlock(uint8_t* d, const uint8_t* s, int32_t n) {
+  if (n >= 32) {
+    for (int32_t i = 0; i + 32 < n; i += 32) std::memcpy(d + i, s + i, 32);
+    std::memcpy(d + n - 32, s + n - 32, 32);
+  } else if (n >= 16) {
+    std::memcpy(d, s, 16);
+    std::memcpy(d + n - 16, s + n - 16, 16);
+  } else if (n >= 8) {
+    std::memcpy(d, s, 8);
+    std::memcpy(d + n - 8, s + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(d, s, 4);
+    std::memcpy(d + n - 4, s + n - 4, 4);
+  } else if (n > 0) {
+    d[0] = s[0];
+    d[n / 2] = s[n / 2];
+    d[n - 1] = s[n - 1];
+  }
+}
+inline void FillBlock(uint8_t* d, uint8_t value, int32_t n) {
+  uint8_t pattern[32];
+  std::memset(pattern, value, sizeof pattern);
+  if (n >= 32) {
+    for (int32_t i = 0; i + 32 < n; i += 32) std::memcpy(d + i, pattern, 32);
+    std::memcpy(d + n - 32, pattern, 32);
+  } else {
+    CopyBlock(d, pattern, n);
+  }
 }

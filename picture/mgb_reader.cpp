@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "picture/frame_store.h"
+#include "picture/picture_loader.h"
 
 namespace {
 
@@ -20,11 +21,87 @@ bool ReadCount(DosFile* stream, int16_t* count) {
   return *count >= 0;
 }
 
-// Expands the runs of one coded row (`count` bytes) into `row`, keeping its first `kept`
-// bytes; runs beyond them are skipped.
-bool ReadCodedRow(DosFile* stream, int16_t count, uint8_t* row, int32_t kept) {
+// Moves `skip` bytes forward and reads the Count there, in one read when both fit in the
+// WorkBuffer; the outcome and the stream position are those of SkipForward and ReadCount.
+bool SkipThenReadCount(DosFile* stream, int32_t skip, int16_t* count) {
+  if (skip + 2 > workBufferSize) return SkipForward(stream, skip) == 0 && ReadCount(stream, count);
+  const int32_t got = static_cast<int32_t>(DosRead(WorkBuffer, 1, static_cast<size_t>(skip) + 2, stream));
+  if (got == skip + 2) {
+    *count = static_cast<int16_t>(Le16(WorkBuffer + skip));
+    return *count >= 0;
+  }
+  // The file ended: a seek would have gone on to `skip`, and the Count read then found nothing.
+  if (got < skip) DosSeek(stream, skip - got, kDosSeekCur);
+  return false;
+}
+
+// Where the runs of a coded row stand: bytes of the record consumed, bytes of the row written.
+struct RunState {
   int32_t consumed = 0;
   int32_t x = 0;
+};
+
+// Expands runs from `record`, the first `got` of the record's `count` bytes, as reading them
+// run by run from the stream would. Returns 1 when the row is done, 0 when reading failed
+// with the stream then standing at record offset *failedAt, and -1 when a run reaches past
+// the record's count, which only the stream can deliver (the state then stands before it).
+int ExpandBufferedRuns(const uint8_t* record, int32_t got, int32_t count, uint8_t* row, int32_t kept,
+                       RunState* state, int32_t* failedAt) {
+  const bool fileEnded = got < count;
+  int32_t consumed = state->consumed;
+  int32_t x = state->x;
+  int result = 1;
+  while (consumed < count && x < kept) {
+    if (consumed >= got) {  // the control byte lies past the end of the file
+      *failedAt = got;
+      result = 0;
+      break;
+    }
+    const uint8_t control = record[consumed];
+    if (control >= kRepeatFlag) {
+      if (consumed + 1 >= got) {
+        if (!fileEnded) { result = -1; break; }
+        *failedAt = got;
+        result = 0;
+        break;
+      }
+      int32_t n = control - kRepeatFlag;
+      if (n > kept - x) n = kept - x;
+      FillBlock(row + x, record[consumed + 1], n);
+      consumed += 2;
+      x += n;
+      continue;
+    }
+    if (control == 0) {
+      *failedAt = consumed + 1;
+      result = 0;
+      break;
+    }
+    int32_t n = control;
+    if (n > kept - x) n = kept - x;
+    const int32_t available = got - consumed - 1;
+    if (n > available) {
+      if (!fileEnded) { result = -1; break; }
+      // The short read still delivers what the file holds.
+      std::memcpy(row + x, record + consumed + 1, static_cast<size_t>(available));
+      *failedAt = got;
+      result = 0;
+      break;
+    }
+    CopyBlock(row + x, record + consumed + 1, n);
+    consumed += 1 + n;
+    x += n;
+  }
+  state->consumed = consumed;
+  state->x = x;
+  return result;
+}
+
+// Reads the runs of a coded row from the stream one run at a time, from `state` on, then
+// skips what is left of the record.
+bool ReadStreamRuns(DosFile* stream, int32_t count, uint8_t* row, int32_t kept, RunState state) {
+  int32_t consumed = state.consumed;
+  int32_t x = state.x;
   while (consumed < count && x < kept) {
     // The control byte is read together with the byte after it: the value of a repeated run,
     // or the first literal byte.
@@ -37,7 +114,7 @@ bool ReadCodedRow(DosFile* stream, int16_t count, uint8_t* row, int32_t kept) {
       consumed += 2;
       int32_t n = control - kRepeatFlag;
       if (n > kept - x) n = kept - x;
-      std::memset(row + x, head[1], static_cast<size_t>(n));
+      FillBlock(row + x, head[1], n);
       x += n;
       continue;
     }
@@ -56,14 +133,33 @@ bool ReadCodedRow(DosFile* stream, int16_t count, uint8_t* row, int32_t kept) {
     consumed += n;
     x += n;
   }
-  if (consumed < count && DosSeek(stream, count - consumed, kDosSeekCur) != 0) return false;
-  return true;
+  return consumed >= count || SkipForward(stream, count - consumed) == 0;
+}
+
+// Expands the runs of one coded row (`count` bytes) into `row`, keeping its first `kept`
+// bytes; runs beyond them are skipped. The record is read in one piece into the WorkBuffer
+// when it fits, otherwise run by run; stored bytes and stream positions come out the same.
+bool ReadCodedRow(DosFile* stream, int16_t count, uint8_t* row, int32_t kept) {
+  RunState state;
+  if (kept > 0 && count <= workBufferSize) {
+    const int32_t got = static_cast<int32_t>(DosRead(WorkBuffer, 1, static_cast<size_t>(count), stream));
+    int32_t failedAt = 0;
+    const int result = ExpandBufferedRuns(WorkBuffer, got, count, row, kept, &state, &failedAt);
+    if (result == 0) {
+      if (failedAt != got) DosSeek(stream, failedAt - got, kDosSeekCur);
+      return false;
+    }
+    if (result == 1) return SkipForward(stream, count - got) == 0;
+    // A run reaches past the record: go back to its start and read on from the stream.
+    if (DosSeek(stream, state.consumed - got, kDosSeekCur) != 0) return false;
+  }
+  return ReadStreamRuns(stream, count, row, kept, state);
 }
 
 // One plain row: its first `kept` bytes straight into `row`, the rest skipped.
 bool ReadPlainRow(DosFile* stream, uint8_t* row, int32_t kept, int32_t rowBytes) {
   if (kept == 0 || DosRead(row, 1, static_cast<size_t>(kept), stream) != static_cast<size_t>(kept)) return false;
-  return rowBytes == kept || DosSeek(stream, rowBytes - kept, kDosSeekCur) == 0;
+  return SkipForward(stream, rowBytes - kept) == 0;
 }
 
 }  // namespace
@@ -90,11 +186,16 @@ int16_t ReadMgb(DosFile* stream) {
     if (type == 0) {
       if (DosSeek(stream, (height - capacity) * rowBytes, kDosSeekCur) != 0) return -1;
     } else {
+      // Each skipped record but the last is passed over together with the Count after it.
+      int16_t count;
+      if (!ReadCount(stream, &count)) return -1;
       for (int32_t i = capacity; i < height; ++i) {
-        int16_t count;
-        if (!ReadCount(stream, &count)) return -1;
         const int32_t skip = count == 0 ? rowBytes : count;
-        if (DosSeek(stream, skip, kDosSeekCur) != 0) return -1;
+        if (i + 1 == height) {
+          if (SkipForward(stream, skip) != 0) return -1;
+        } else if (!SkipThenReadCount(stream, skip, &count)) {
+          return -1;
+        }
       }
     }
     height = capacity;

@@ -104,6 +104,15 @@ int32_t LoadBmp(DosFile* stream) {
 
 }  // namespace
 
+int16_t SkipForward(DosFile* stream, int32_t bytes) {
+  if (bytes <= workBufferSize) {
+    const size_t got = DosRead(WorkBuffer, 1, static_cast<size_t>(bytes), stream);
+    if (got == static_cast<size_t>(bytes)) return 0;
+    bytes -= static_cast<int32_t>(got);
+  }
+  return DosSeek(stream, bytes, kDosSeekCur) == 0 ? 0 : -1;
+}
+
 int16_t GrayLevel(const uint8_t* bgr) {
   return GrayOfSum(11 * bgr[0] + 59 * bgr[1] + 30 * bgr[2]);
 }

@@ -34,7 +34,7 @@ void CopyBandRows(uint8_t* dest, const uint8_t* src, int16_t x, int16_t count, i
     }
     if (n <= 0) return;
     for (int16_t i = 0; i < count; ++i, dest += kScreenStride, src += stride) {
-      std::memcpy(dest + to, src + from, static_cast<size_t>(n));
+      CopyBlock(dest + to, src + from, n);
     }
     return;
   }
@@ -46,16 +46,16 @@ void CopyBandRows(uint8_t* dest, const uint8_t* src, int16_t x, int16_t count, i
   if (first + rowShown >= kScreenVisibleBytes) {
     const int32_t second = kScreenVisibleBytes - first;
     for (int16_t i = 0; i < count; ++i, dest += kScreenStride, src += stride) {
-      std::memcpy(dest, src + xb, static_cast<size_t>(first));
-      if (second > 0) std::memcpy(dest + first, src, static_cast<size_t>(second));
+      CopyBlock(dest, src + xb, first);
+      CopyBlock(dest + first, src, second);
     }
     return;
   }
   for (int16_t i = 0; i < count; ++i, dest += kScreenStride, src += stride) {
-    std::memcpy(dest, src + xb, static_cast<size_t>(first));
+    CopyBlock(dest, src + xb, first);
     for (int32_t t = first; t < kScreenVisibleBytes; t += rowShown) {
       const int32_t n = kScreenVisibleBytes - t < rowShown ? kScreenVisibleBytes - t : rowShown;
-      std::memcpy(dest + t, src, static_cast<size_t>(n));
+      CopyBlock(dest + t, src, n);
     }
   }
 }

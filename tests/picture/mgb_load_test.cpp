@@ -4,7 +4,23 @@
 
 namespace {
 
-using MgbLoadTest = PictureFixture;
+// Every case runs with a WorkBuffer, which takes coded records in one read, and without one,
+// which reads them run by run; both must store the same bytes and stop at the same positions.
+class MgbLoadTest : public PictureFixture, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    PictureFixture::SetUp();
+    savedSize_ = workBufferSize;
+    if (!GetParam()) workBufferSize = 0;
+  }
+  void TearDown() override {
+    workBufferSize = savedSize_;
+    PictureFixture::TearDown();
+  }
+  int16_t savedSize_ = 0;
+};
+INSTANTIATE_TEST_SUITE_P(WorkBuffer, MgbLoadTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Buffered" : "RunByRun"; });
 
 std::vector<uint8_t> Header(uint32_t type, uint32_t width, uint32_t height) {
   std::vector<uint8_t> bytes(12, 0);
@@ -27,7 +43,7 @@ GrayPicture NoisePicture(int32_t width, int32_t height, uint32_t seed) {
   return p;
 }
 
-TEST_F(MgbLoadTest, PlainAndCodedPicturesStoreTheirRows) {
+TEST_P(MgbLoadTest, PlainAndCodedPicturesStoreTheirRows) {
   struct Case { const char* name; int32_t width, height; };
   const Case cases[] = {
       {"small", 16, 3},       {"width 4n+2", 30, 4}, {"row of one group", 1024, 2},
@@ -53,7 +69,7 @@ TEST_F(MgbLoadTest, PlainAndCodedPicturesStoreTheirRows) {
   }
 }
 
-TEST_F(MgbLoadTest, HeaderFields) {
+TEST_P(MgbLoadTest, HeaderFields) {
   // Only byte 0 of Type counts; Width and Height use their low 16 bits.
   std::vector<uint8_t> bytes = Header(0x100, 0xFFFF0004, 0x12340001);
   Append(&bytes, {0xE4});
@@ -82,7 +98,7 @@ TEST_F(MgbLoadTest, HeaderFields) {
   EXPECT_EQ(PictureRow(0, 1)[1], kOldBandByte);
 }
 
-TEST_F(MgbLoadTest, CodedRuns) {
+TEST_P(MgbLoadTest, CodedRuns) {
   struct Case {
     const char* name;
     int32_t width;
@@ -99,6 +115,8 @@ TEST_F(MgbLoadTest, CodedRuns) {
       {"repeat cut at the row", 8, {2, 0, 0x8A, 0x33}, {0x33, 0x33, o}},
       {"literal cut at the row, the rest skipped", 8, {9, 0, 4, 1, 2, 3, 4, 0x83, 5, 1, 6}, {1, 2, o}},
       {"row narrower than 4 pixels skips its runs", 3, {2, 0, 0x84, 0x99}, {o, o}},
+      {"literal running past the count", 32, {2, 0, 3, 0x11, 0x22, 0x33}, {0x11, 0x22, 0x33, o}},
+      {"repeat running past the count", 32, {1, 0, 0x82, 0x44}, {0x44, 0x44, o}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -115,7 +133,7 @@ TEST_F(MgbLoadTest, CodedRuns) {
   }
 }
 
-TEST_F(MgbLoadTest, FailuresReportThePositionWhereReadingStopped) {
+TEST_P(MgbLoadTest, FailuresReportThePositionWhereReadingStopped) {
   struct Case {
     const char* name;
     std::vector<uint8_t> bytes;
@@ -150,7 +168,7 @@ TEST_F(MgbLoadTest, FailuresReportThePositionWhereReadingStopped) {
   }
 }
 
-TEST_F(MgbLoadTest, FailedReadsLeaveWhatTheyDecoded) {
+TEST_P(MgbLoadTest, FailedReadsLeaveWhatTheyDecoded) {
   // Refused headers change nothing.
   pictureWidth = 50;
   pictureHeight = 60;
@@ -183,7 +201,7 @@ TEST_F(MgbLoadTest, FailedReadsLeaveWhatTheyDecoded) {
   }
 }
 
-TEST_F(MgbLoadTest, EveryTruncationReportsItsLength) {
+TEST_P(MgbLoadTest, EveryTruncationReportsItsLength) {
   // Rows of whole bytes within one group: nothing is skipped, so a file cut at L bytes stops
   // reading at position L.
   const GrayPicture p = NoisePicture(24, 5, 12);
@@ -193,6 +211,44 @@ TEST_F(MgbLoadTest, EveryTruncationReportsItsLength) {
       ASSERT_EQ(Load("P.MGB", std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(keep))),
                 -1 - static_cast<int32_t>(keep))
           << "cut at " << keep;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using MgbReadModesTest = PictureFixture;
+
+TEST_F(MgbReadModesTest, OneReadAndRunByRunAgreeOnHostileFiles) {
+  // Coded rows of random bytes: zero control bytes, runs past the count and past the row,
+  // counts from 0x8000 up; every file cut at every length.
+  // Seed 7 is 256 rows of four groups: its first four records are skipped.
+  for (uint32_t seed = 1; seed <= 7; ++seed) {
+    const int rows = seed == 7 ? 256 : 4;
+    std::vector<uint8_t> bytes = Header(1, seed == 7 ? 5000 : 20 + seed * 3, static_cast<uint32_t>(rows));
+    const std::vector<uint8_t> noise = NoiseBytes(8 + 16 * static_cast<size_t>(rows), seed);
+    for (int r = 0; r < rows; ++r) {
+      AppendCount(&bytes, static_cast<uint16_t>(noise[r] % 24 + (seed == 6 && r == 3 ? 0x8000 : 0)));
+      bytes.insert(bytes.end(), noise.begin() + 8 + r * 16, noise.begin() + 24 + r * 16);
+    }
+    for (size_t keep = 0; keep <= bytes.size(); keep += keep < 200 ? 1 : 37) {
+      SCOPED_TRACE(::testing::Message() << "seed " << seed << " cut at " << keep);
+      const std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(keep));
+      tree_.Write("A/P.MGB", cut);
+      Snapshot results[2];
+      int32_t statuses[2];
+      const int16_t size = workBufferSize;
+      for (int mode = 0; mode < 2; ++mode) {
+        for (uint8_t* band : bandPtr) std::memset(band, kOldBandByte, 4096);
+        workBufferSize = mode == 0 ? 0 : size;
+        statuses[mode] = LoadNamed("P.MGB");
+        workBufferSize = size;
+        results[mode] = Take();
+      }
+      ASSERT_EQ(statuses[0], statuses[1]);
+      ASSERT_TRUE(results[0] == results[1]);
     }
   }
 }
