@@ -1,14 +1,65 @@
 #include "app/window_proc.h"
 
+#include "app/battery_indicator.h"
+#include "app/key_commands.h"
 #include "app/player_state.h"
+#include "app/title_screen.h"
+#include "picture/view_blit.h"
 #include "platform/host/services.h"
+#include "script/script_step.h"
+
+namespace {
+
+constexpr uint16_t kLeft = 0x25, kUp = 0x26, kRight = 0x27, kDown = 0x28;
+
+void PostStep() { HostPostMessage(player.mainWindow, kStepMessage, 0, 0); }
+
+// One tick of automatic scrolling: horizontal before vertical, one redraw for both.
+void AutoScrollTick(uint16_t window) {
+  const int16_t oldX = player.viewX;
+  const int16_t oldY = player.viewY;
+  if (player.autoCountX > 0) {
+    HandleMessage(window, kKeyDownMessage, player.autoStepX < 0 ? kLeft : kRight, 0, 1);
+    if (--player.autoCountX == 0) player.autoStepX = 0;
+  }
+  if (player.autoCountY > 0) {
+    HandleMessage(window, kKeyDownMessage, player.autoStepY < 0 ? kUp : kDown, 0, 1);
+    if (--player.autoCountY == 0) player.autoStepY = 0;
+  }
+  if (player.autoCountX > 0 || player.autoCountY > 0) {
+    player.stepTimer = 1;
+    if (HostSetTimer(player.mainWindow, 1, player.autoInterval) == 0) player.stepTimer = 0;
+  }
+  if (player.viewX != oldX || player.viewY != oldY) ShowView(player.viewX, player.viewY, player.wrapMode);
+}
+
+// The step message and the timer message share this handling.
+void HandleStep(uint16_t window, uint16_t message, uint16_t word) {
+  if (player.scriptFile == nullptr) return;
+  if (player.busy != 0) {
+    if (player.stepTimer == 0) PostStep();
+    return;
+  }
+  if (player.showBattery != 0) DrawBatteryIndicator();
+  if (player.hostPaused == 0) {
+    if (player.stepTimer == 0 && player.waitingForKey == 0) {
+      if (RunScriptStep(player.scriptFile) != 0) player.waitingForKey = 1;
+    } else if (message == kTimerMessage && static_cast<int16_t>(word) == player.stepTimer) {
+      HostKillTimer(window, player.stepTimer);
+      player.stepTimer = 0;
+      if (player.autoCountX > 0 || player.autoCountY > 0) AutoScrollTick(window);
+    }
+  }
+  if (player.stepTimer == 0) PostStep();
+}
+
+}  // namespace
 
 int32_t WindowProc(uint16_t window, uint16_t message, uint16_t word, int32_t lng, int32_t, int32_t) {
   return HandleMessage(window, message, word, lng, 0);
 }
 
 int32_t HandleMessage(uint16_t window, uint16_t message, uint16_t word, int32_t lng, int16_t fromTimer) {
-  (void)fromTimer;
   switch (message) {
     case 1:  // create: start the steps circulating
       HostService9C(window, 0x700);
@@ -18,9 +69,24 @@ int32_t HandleMessage(uint16_t window, uint16_t message, uint16_t word, int32_t 
       HostService81(player.hostObject80);
       HostPostQuit();
       return 0;
+    case kPaintMessage:
+      PaintTitleScreen(window);
+      return 0;
     case 16:  // close
       HostDestroyWindow(window);
       return 0;
+    case kKeyDownMessage:
+      return HandleKeyDown(window, word, lng, fromTimer);
+    case 273:
+      return 0;
+    case kTimerMessage:
+    case kStepMessage:
+      HandleStep(window, message, word);
+      return 0;
+    case 0x503:
+      return word == 0 ? HostDefWindowProc(window, message, word, lng) : 0;
+    case 0x505:
+      return word == 9 ? HostDefWindowProc(window, message, word, lng) : 0;
     default:
       return HostDefWindowProc(window, message, word, lng);
   }
