@@ -117,6 +117,11 @@ bool HostCallFails(uint8_t number, std::initializer_list<int64_t> args, std::ini
 
 bool HostWindowExists() { return host.window != 0; }
 int HostPostedMessageCount() { return static_cast<int>(host.posted.size()); }
+std::vector<uint16_t> HostPostedMessages() {
+  std::vector<uint16_t> messages;
+  for (const HostMessage& msg : host.posted) messages.push_back(msg.message);
+  return messages;
+}
 bool HostTimerRunning(int16_t id) { return host.timers.count(id) != 0; }
 
 bool HostKeyMessageHeld(uint16_t virtualKey) {

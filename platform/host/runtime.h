@@ -43,6 +43,8 @@ void HostFailCall(uint8_t number, uint32_t nth);
 // State a test or frontend may look at.
 bool HostWindowExists();
 int HostPostedMessageCount();
+// The messages waiting in the posted queue, first in first.
+std::vector<uint16_t> HostPostedMessages();
 bool HostTimerRunning(int16_t id);
 // Modifier keys that came with the key message being handled (headless keys carry them).
 bool HostKeyMessageHeld(uint16_t virtualKey);
