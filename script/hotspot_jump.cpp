@@ -1,5 +1,7 @@
 #include "script/hotspot_jump.h"
 
+#include <cstring>
+
 #include "app/player_state.h"
 #include "platform/dos/stream.h"
 #include "script/script_step.h"
@@ -49,12 +51,15 @@ int16_t RunHotspotJump(const char* line, int16_t length) {
   if (depth >= kHotspotDepthLimit) return -2;  // missingName names the script not opened
   DosFile* chosen = DosOpen(player.missingName, "r");
   if (chosen == nullptr) return -2;
+  char chosenPath[kPathSize];
+  CopyText(chosenPath, player.missingName, kPathSize);
   ++depth;
   const int16_t r = RunScriptStep(chosen);
   --depth;
   if (r == 0) {
     player.waitingForKey = 1;
-    player.missingName[0] = '\0';  // a good jump leaves no false "not found" behind
+    // A good jump leaves no false "not found" behind; a name a deeper jump failed on stays.
+    if (std::strcmp(player.missingName, chosenPath) == 0) player.missingName[0] = '\0';
   }
   DosClose(chosen);
   return 0;
