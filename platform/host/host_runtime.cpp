@@ -117,6 +117,11 @@ bool HostCallFails(uint8_t number, std::initializer_list<int64_t> args, std::ini
 
 bool HostWindowExists() { return host.window != 0; }
 int HostPostedMessageCount() { return static_cast<int>(host.posted.size()); }
+void HostClearPostedMessages() {
+  host.posted.clear();
+  host.postedCostPaid = false;
+}
+
 std::vector<uint16_t> HostPostedMessages() {
   std::vector<uint16_t> messages;
   for (const HostMessage& msg : host.posted) messages.push_back(msg.message);

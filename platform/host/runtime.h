@@ -45,6 +45,8 @@ bool HostWindowExists();
 int HostPostedMessageCount();
 // The messages waiting in the posted queue, first in first.
 std::vector<uint16_t> HostPostedMessages();
+// Drops every posted message (tests start from an empty queue).
+void HostClearPostedMessages();
 bool HostTimerRunning(int16_t id);
 // Modifier keys that came with the key message being handled (headless keys carry them).
 bool HostKeyMessageHeld(uint16_t virtualKey);
