@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/resource_library.h"
 #include "platform/host/runtime.h"
 #include "platform/host/services.h"
 
@@ -23,6 +24,14 @@ struct HostDc {
   int16_t setting4B = 0;
   int16_t setting4D = 0;
   bool inPaint = false;
+};
+
+// A bitmap object of HostService43: its kind (bits per pixel of the pictures it takes) and,
+// once HostService47 has filled it, the picture in gray levels.
+struct HostBitmap {
+  int16_t kind = 0;
+  bool filled = false;
+  GrayBitmap picture;
 };
 
 struct HostRegisteredClass {
@@ -55,6 +64,14 @@ struct HostState {
   uint32_t beepQueueEnd = 0;
   std::vector<HostBeepRecord> beeps;
   int hostScreenDepth = 0;  // nested host screens (Escape, Home) now showing
+  std::map<HostHandle, HostBitmap> bitmaps;
+  HostHandle nextBitmap = 0x0300;
+  // The size HostService6C last reported for each library (host path) and resource name: the
+  // size of the buffer the caller then hands to HostService5C.
+  std::map<std::string, uint32_t> describedSizes;
+  // The bits HostService5C last loaded, and their size, for HostService47.
+  const uint8_t* loadedBits = nullptr;
+  uint32_t loadedBitsSize = 0;
 };
 
 extern HostState host;
@@ -72,6 +89,14 @@ bool HostCallFails(uint8_t number, std::initializer_list<int64_t> args,
 int32_t HostSendToWindow(uint16_t message, uint16_t word, int32_t lng);
 // Shows screen memory after a message was handled.
 void HostPresent();
+
+// Screen memory by pixel, for the host's own drawing. x 0..639, y 0..239: callers clip.
+uint8_t HostGetPixel(int x, int y);
+void HostPutPixel(int x, int y, uint8_t gray);
+// Fills the rectangle with corners (left, top) and (right, bottom), clipped to the visible screen.
+void HostFillScreenRect(int left, int top, int right, int bottom, uint8_t gray);
+// The gray level (0 white .. 3 black) of a gray value of HostService4D or HostService49.
+int HostGrayOf(int16_t value);
 
 // Takes the next message by the host's order: a pending close, keys, a due timer, then
 // posted messages. kQuit when the loop must end.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/host/font.h"
 #include "platform/host/host_screen.h"
 #include "platform/host/host_state.h"
 #include "platform/host/screen.h"
@@ -13,10 +14,12 @@ constexpr uint32_t kBeepUnitMs = 50;
 constexpr uint32_t kLongestBeepMs = 5000;
 constexpr uint32_t kLongestBeepQueueMs = 10000;
 
+// The host's own screen: white, with one line saying who has control.
 void DrawOwnScreen() {
-  // A white screen with a black band across the middle.
-  std::memset(screenMemory, 0, sizeof screenMemory);
-  for (int line = 112; line < 128; ++line) std::memset(screenMemory + line * kScreenStride, 0xFF, kScreenVisibleBytes);
+  static const char kText[] = "The host shell has control. Press any key to return.";
+  const int length = static_cast<int>(sizeof kText - 1);
+  HostFillScreenRect(0, 0, kScreenVisibleBytes * 4 - 1, kScreenLines - 1, 0);
+  DrawCp932Text(screenMemory, 320 - 4 * length, 112, kText, length, 3, -1);
 }
 
 }  // namespace
@@ -146,38 +149,4 @@ int16_t HostBeep(int16_t frequency, int16_t duration) {
 int16_t HostBatteryState() {
   if (HostCallFails(kHostBatteryState, {})) return 0;
   return host.backend != nullptr ? host.backend->BatteryState() : 4;
-}
-
-// Bitmaps of the shell's resource library.
-HostHandle HostService43(HostHandle window, int16_t kind) {
-  if (HostCallFails(kHostService43, {window, kind})) return 0;
-  return 0;
-}
-
-int16_t HostService44(HostHandle bitmap) {
-  if (HostCallFails(kHostService44, {bitmap})) return 0;
-  return 0;
-}
-
-int16_t HostService47(HostHandle bitmap, const uint8_t* bits) {
-  if (HostCallFails(kHostService47, {bitmap, bits != nullptr})) return 0;
-  return 0;
-}
-
-int16_t HostBlit(HostHandle dc, int16_t x, int16_t y, int16_t width, int16_t height, HostHandle bitmap,
-                 int16_t sourceX, int16_t sourceY, uint32_t rasterOp) {
-  if (HostCallFails(kHostBlit, {dc, x, y, width, height, bitmap, sourceX, sourceY, rasterOp})) return 0;
-  return 0;
-}
-
-uint8_t* HostService5C(const char* library, const char* name, uint8_t* buffer) {
-  if (HostCallFails(kHostService5C, {buffer != nullptr}, {library, name})) return nullptr;
-  return nullptr;
-}
-
-int16_t HostService6C(const char* library, const char* name, uint32_t* size, int16_t* width, int16_t* height,
-                      int16_t* kind) {
-  if (HostCallFails(kHostService6C, {}, {library, name})) return 0;
-  (void)size, (void)width, (void)height, (void)kind;
-  return 0;
 }
