@@ -4,20 +4,20 @@
 
 #include "picture/frame_store.h"
 #include "picture/picture_loader.h"
+#include "platform/byte_order.h"
 
 namespace {
 
 constexpr int kHeaderBytes = 12;
 constexpr uint8_t kRepeatFlag = 0x80;
 
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 // The Count of a coded row record; false on a short read or a count from 0x8000 up, which
 // lies outside the format.
 bool ReadCount(DosFile* stream, int16_t* count) {
   uint8_t bytes[2];
   if (DosRead(bytes, 1, 2, stream) != 2) return false;
-  *count = static_cast<int16_t>(Le16(bytes));
+  *count = static_cast<int16_t>(ReadLe16(bytes));
   return *count >= 0;
 }
 
@@ -27,7 +27,7 @@ bool SkipThenReadCount(DosFile* stream, int32_t skip, int16_t* count) {
   if (skip + 2 > workBufferSize) return SkipForward(stream, skip) == 0 && ReadCount(stream, count);
   const int32_t got = static_cast<int32_t>(DosRead(WorkBuffer, 1, static_cast<size_t>(skip) + 2, stream));
   if (got == skip + 2) {
-    *count = static_cast<int16_t>(Le16(WorkBuffer + skip));
+    *count = static_cast<int16_t>(ReadLe16(WorkBuffer + skip));
     return *count >= 0;
   }
   // The file ended: a seek would have gone on to `skip`, and the Count read then found nothing.
@@ -168,8 +168,8 @@ int16_t ReadMgb(DosFile* stream) {
   uint8_t header[kHeaderBytes];
   if (DosRead(header, 1, kHeaderBytes, stream) != kHeaderBytes) return -1;
   const uint8_t type = header[0];
-  const int32_t width = Le16(header + 4);
-  int32_t height = Le16(header + 8);
+  const int32_t width = ReadLe16(header + 4);
+  int32_t height = ReadLe16(header + 8);
   if (type > 1 || width == 0 || height == 0) return -1;
 
   int32_t groups = (width - 1) / 1024 + 1;

@@ -7,6 +7,7 @@
 #include "picture/frame_store.h"
 #include "picture/mgb_reader.h"
 #include "platform/dos/stream.h"
+#include "platform/byte_order.h"
 
 namespace {
 
@@ -16,11 +17,6 @@ constexpr uint16_t kBmpSignature = 0x4D42;  // "BM"
 constexpr int kPaletteEntryBytes = 4;
 constexpr int kMaxPaletteEntries = 256;
 
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -71,11 +67,11 @@ int32_t LoadBmp(DosFile* stream) {
       DosRead(info, 1, kInfoHeaderBytes, stream) != kInfoHeaderBytes) {
     return 1;
   }
-  if (Le16(fileHeader) != kBmpSignature) return 1;
-  const int16_t width = static_cast<int16_t>(Le16(info + 4));
-  const int16_t height = static_cast<int16_t>(Le16(info + 8));
-  const uint16_t bitCount = Le16(info + 14);
-  const uint32_t colorsUsed = Le32(info + 32);
+  if (ReadLe16(fileHeader) != kBmpSignature) return 1;
+  const int16_t width = static_cast<int16_t>(ReadLe16(info + 4));
+  const int16_t height = static_cast<int16_t>(ReadLe16(info + 8));
+  const uint16_t bitCount = ReadLe16(info + 14);
+  const uint32_t colorsUsed = ReadLe32(info + 32);
 
   int16_t entries;
   switch (bitCount) {

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <map>
 
+#include "platform/byte_order.h"
+
 namespace {
 
 constexpr uint16_t kResourceTypeBitmap = 2;
@@ -22,11 +24,6 @@ constexpr uint32_t kSectionHeaderBytes = 40;
 constexpr uint32_t kDibInfoHeaderBytes = 40;
 constexpr uint32_t kBiRgb = 0;
 
-uint16_t Read16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Read32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 // True when [offset, offset + length) lies within total bytes (no overflow: 64-bit sums).
 bool Fits(uint64_t offset, uint64_t length, uint64_t total) {
@@ -63,20 +60,20 @@ bool MapRva(const LibraryLayout& layout, uint32_t rva, uint32_t length, uint32_t
 // locates the resource directory.
 bool ParseLayout(const uint8_t* image, size_t size, LibraryLayout* layout) {
   if (size < 64 || image[0] != 'M' || image[1] != 'Z') return false;
-  uint32_t peOffset = Read32(image + 0x3c);
+  uint32_t peOffset = ReadLe32(image + 0x3c);
   if (!Fits(peOffset, 4 + 20, size)) return false;
   const uint8_t* pe = image + peOffset;
   if (pe[0] != 'P' || pe[1] != 'E' || pe[2] != 0 || pe[3] != 0) return false;
   const uint8_t* coff = pe + 4;
-  uint16_t sectionCount = Read16(coff + 2);
-  uint16_t optionalBytes = Read16(coff + 16);
+  uint16_t sectionCount = ReadLe16(coff + 2);
+  uint16_t optionalBytes = ReadLe16(coff + 16);
   uint64_t optionalOffset = static_cast<uint64_t>(peOffset) + 24;
   if (!Fits(optionalOffset, optionalBytes, size) || optionalBytes < 2) return false;
   const uint8_t* optional = image + optionalOffset;
 
   uint32_t countField;      // NumberOfRvaAndSizes
   uint32_t directoryStart;  // first data directory
-  switch (Read16(optional)) {
+  switch (ReadLe16(optional)) {
     case 0x10b: countField = 92; directoryStart = 96; break;    // PE32
     case 0x20b: countField = 108; directoryStart = 112; break;  // PE32+
     default: return false;
@@ -84,9 +81,9 @@ bool ParseLayout(const uint8_t* image, size_t size, LibraryLayout* layout) {
   const uint32_t resourceIndex = 2;
   uint32_t resourceEntry = directoryStart + resourceIndex * 8;
   if (optionalBytes < resourceEntry + 8) return false;
-  if (Read32(optional + countField) <= resourceIndex) return false;
-  uint32_t resourceRva = Read32(optional + resourceEntry);
-  uint32_t resourceBytes = Read32(optional + resourceEntry + 4);
+  if (ReadLe32(optional + countField) <= resourceIndex) return false;
+  uint32_t resourceRva = ReadLe32(optional + resourceEntry);
+  uint32_t resourceBytes = ReadLe32(optional + resourceEntry + 4);
   if (resourceRva == 0 || resourceBytes < kDirectoryHeaderBytes) return false;
 
   uint64_t sectionTable = optionalOffset + optionalBytes;
@@ -95,14 +92,14 @@ bool ParseLayout(const uint8_t* image, size_t size, LibraryLayout* layout) {
   layout->sections.clear();
   for (uint16_t i = 0; i < sectionCount; ++i) {
     const uint8_t* h = image + sectionTable + static_cast<uint64_t>(i) * kSectionHeaderBytes;
-    uint32_t virtualSize = Read32(h + 8);
-    uint32_t rawSize = Read32(h + 16);
-    uint32_t rawOffset = Read32(h + 20);
+    uint32_t virtualSize = ReadLe32(h + 8);
+    uint32_t rawSize = ReadLe32(h + 16);
+    uint32_t rawOffset = ReadLe32(h + 20);
     // A section cut off by the file's end is not used: RVAs in it map nowhere.
     if (rawSize == 0 || !Fits(rawOffset, rawSize, size)) continue;
     // Raw data is padded to the file alignment; only the virtual size of it is the section.
     uint32_t backed = (virtualSize != 0 && virtualSize < rawSize) ? virtualSize : rawSize;
-    layout->sections.push_back({Read32(h + 12), backed, rawOffset});
+    layout->sections.push_back({ReadLe32(h + 12), backed, rawOffset});
   }
   layout->resourceBytes = resourceBytes;
   return MapRva(*layout, resourceRva, resourceBytes, &layout->resourceOffset);
@@ -117,8 +114,8 @@ struct Directory {
 
 bool ReadDirectory(const uint8_t* area, uint32_t areaBytes, uint32_t offset, Directory* dir) {
   if (!Fits(offset, kDirectoryHeaderBytes, areaBytes)) return false;
-  uint32_t named = Read16(area + offset + 12);
-  uint32_t total = named + Read16(area + offset + 14);
+  uint32_t named = ReadLe16(area + offset + 12);
+  uint32_t total = named + ReadLe16(area + offset + 14);
   uint64_t entries = static_cast<uint64_t>(offset) + kDirectoryHeaderBytes;
   if (!Fits(entries, static_cast<uint64_t>(total) * kDirectoryEntryBytes, areaBytes))
     return false;
@@ -135,11 +132,11 @@ char FoldAscii(uint32_t c) {
 bool NameMatches(const uint8_t* area, uint32_t areaBytes, uint32_t offset, const char* name,
                  size_t nameLength) {
   if (!Fits(offset, 2, areaBytes)) return false;
-  uint32_t units = Read16(area + offset);
+  uint32_t units = ReadLe16(area + offset);
   if (units != nameLength || !Fits(static_cast<uint64_t>(offset) + 2, units * 2ull, areaBytes))
     return false;
   for (uint32_t i = 0; i < units; ++i) {
-    uint32_t unit = Read16(area + offset + 2 + 2 * i);
+    uint32_t unit = ReadLe16(area + offset + 2 + 2 * i);
     uint32_t byte = static_cast<uint8_t>(name[i]);
     if (unit > 0xff || FoldAscii(unit) != FoldAscii(byte)) return false;
   }
@@ -162,8 +159,8 @@ bool FindInTree(const uint8_t* image, const LibraryLayout& layout, const char* n
   bool found = false;
   for (uint32_t i = dir.namedCount; i < dir.totalCount && !found; ++i) {
     const uint8_t* e = area + dir.entries + i * kDirectoryEntryBytes;
-    if (Read32(e) == kResourceTypeBitmap) {
-      next = Read32(e + 4);
+    if (ReadLe32(e) == kResourceTypeBitmap) {
+      next = ReadLe32(e + 4);
       found = true;
     }
   }
@@ -174,10 +171,10 @@ bool FindInTree(const uint8_t* image, const LibraryLayout& layout, const char* n
   found = false;
   for (uint32_t i = 0; i < dir.namedCount && !found; ++i) {
     const uint8_t* e = area + dir.entries + i * kDirectoryEntryBytes;
-    uint32_t nameField = Read32(e);
+    uint32_t nameField = ReadLe32(e);
     if ((nameField & kNameIsStringFlag) &&
         NameMatches(area, areaBytes, nameField & ~kNameIsStringFlag, name, nameLength)) {
-      next = Read32(e + 4);
+      next = ReadLe32(e + 4);
       found = true;
     }
   }
@@ -186,10 +183,10 @@ bool FindInTree(const uint8_t* image, const LibraryLayout& layout, const char* n
   // Language level: the first entry, which must lead to a data entry.
   if (!ReadDirectory(area, areaBytes, next & ~kSubdirectoryFlag, &dir) || dir.totalCount == 0)
     return false;
-  next = Read32(area + dir.entries + 4);
+  next = ReadLe32(area + dir.entries + 4);
   if ((next & kSubdirectoryFlag) || !Fits(next, kDataEntryBytes, areaBytes)) return false;
-  uint32_t dataRva = Read32(area + next);
-  uint32_t dataBytes = Read32(area + next + 4);
+  uint32_t dataRva = ReadLe32(area + next);
+  uint32_t dataBytes = ReadLe32(area + next + 4);
   if (dataBytes == 0 || !MapRva(layout, dataRva, dataBytes, offset)) return false;
   *length = dataBytes;
   return true;
@@ -208,14 +205,14 @@ struct DibLayout {
 
 bool ParseDib(const uint8_t* dib, uint32_t size, DibLayout* out) {
   if (dib == nullptr || size < kDibInfoHeaderBytes) return false;
-  uint32_t headerBytes = Read32(dib);
+  uint32_t headerBytes = ReadLe32(dib);
   if (headerBytes < kDibInfoHeaderBytes || headerBytes > size) return false;
-  int32_t width = static_cast<int32_t>(Read32(dib + 4));
-  int32_t height = static_cast<int32_t>(Read32(dib + 8));  // negative: top-down, refused
-  uint16_t planes = Read16(dib + 12);
-  uint16_t bpp = Read16(dib + 14);
-  uint32_t compression = Read32(dib + 16);
-  uint32_t colorsUsed = Read32(dib + 32);
+  int32_t width = static_cast<int32_t>(ReadLe32(dib + 4));
+  int32_t height = static_cast<int32_t>(ReadLe32(dib + 8));  // negative: top-down, refused
+  uint16_t planes = ReadLe16(dib + 12);
+  uint16_t bpp = ReadLe16(dib + 14);
+  uint32_t compression = ReadLe32(dib + 16);
+  uint32_t colorsUsed = ReadLe32(dib + 32);
   if (width <= 0 || height <= 0 || width > kMaxDibDimension || height > kMaxDibDimension)
     return false;
   if (planes != 1 || compression != kBiRgb) return false;
