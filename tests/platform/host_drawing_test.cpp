@@ -207,19 +207,9 @@ class HostBitmapTest : public HostDrawingTest {
     tree.Write("I/UNISHELL.DLL", dll);
     tree.MapAsRoot();
   }
-  // The icon as the library decodes it.
-  GrayBitmap Icon(const char* name) {
-    BitmapResourceInfo info;
-    GrayBitmap icon;
-    EXPECT_TRUE(FindBitmapResource(tree.Path("I/UNISHELL.DLL"), name, &info));
-    std::vector<uint8_t> bits(info.size);
-    EXPECT_TRUE(LoadBitmapResource(tree.Path("I/UNISHELL.DLL"), name, bits.data(), info.size));
-    EXPECT_TRUE(DecodeDibToGray(bits.data(), info.size, &icon));
-    return icon;
-  }
   // Describes, loads and fills a bitmap object with `name`; 0 on any failure.
   HostHandle MakeBitmap(const char* name) {
-    uint32_t size = 0;
+    size = 0;
     int16_t width, height, kind;
     if (HostService6C("I:\\UNISHELL.DLL", name, &size, &width, &height, &kind) == 0) return 0;
     buffer.reset(new uint8_t[size]);
@@ -231,7 +221,8 @@ class HostBitmapTest : public HostDrawingTest {
 
   TempTree tree;
   std::vector<uint8_t> dll;
-  std::unique_ptr<uint8_t[]> buffer;
+  std::unique_ptr<uint8_t[]> buffer;  // the bits MakeBitmap loaded
+  uint32_t size = 0;
 };
 
 TEST_F(HostBitmapTest, DescribesAndLoadsTheResourceByItsDosPath) {
@@ -306,9 +297,10 @@ TEST_F(HostBitmapTest, BitmapObjectsTakeOnlyBitsOfTheirKindJustLoaded) {
 }
 
 TEST_F(HostBitmapTest, BlitCombinesSourceOrDestinationOrCopiesClipped) {
-  const GrayBitmap icon = Icon("BTL2");
   const HostHandle bitmap = MakeBitmap("BTL2");
   ASSERT_NE(bitmap, 0);
+  GrayBitmap icon;
+  ASSERT_TRUE(DecodeDibToGray(buffer.get(), size, &icon));
   struct Case {
     int16_t x, y, w, h, sx, sy;
     uint32_t rop;
