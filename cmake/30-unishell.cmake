@@ -52,10 +52,11 @@ endif()
 # The resource library's tests read the built DLL; they are told where it is once the test
 # programs exist (at the end of the top-level directory).
 function(flipshow_unishell_tests)
-  if(TARGET test_platform AND FLIPSHOW_UNISHELL_DLL)
-    target_compile_definitions(test_platform PRIVATE
-      FLIPSHOW_UNISHELL_DLL="${FLIPSHOW_UNISHELL_DLL}")
-    add_dependencies(test_platform unishell_dll)
-  endif()
+  foreach(tests test_platform test_app)
+    if(TARGET ${tests} AND FLIPSHOW_UNISHELL_DLL)
+      target_compile_definitions(${tests} PRIVATE FLIPSHOW_UNISHELL_DLL="${FLIPSHOW_UNISHELL_DLL}")
+      add_dependencies(${tests} unishell_dll)
+    endif()
+  endforeach()
 endfunction()
 cmake_language(DEFER CALL flipshow_unishell_tests)

@@ -15,10 +15,13 @@
 
 namespace {
 
-// The library the build made, beside the program.
+// The library the build made; empty when the build could not make it.
 std::string BuiltLibrary() {
-  const std::string program = FLIPSHOW_BINARY;
-  return program.substr(0, program.rfind('/')) + "/unishell/UNISHELL.DLL";
+#ifdef FLIPSHOW_UNISHELL_DLL
+  return FLIPSHOW_UNISHELL_DLL;
+#else
+  return "";
+#endif
 }
 
 std::vector<uint8_t> ReadAll(const std::string& path) {
