@@ -40,6 +40,12 @@ int16_t Swap(int16_t* slot, int16_t value) {
   return previous;
 }
 
+// Puts a new value into one setting of a context and returns the one it replaces.
+int16_t SwapDcSetting(HostHandle dc, int16_t HostDc::*setting, int16_t value) {
+  HostDc* d = FindDc(dc);
+  return d != nullptr ? Swap(&(d->*setting), value) : 0;
+}
+
 }  // namespace
 
 int HostGrayOf(int16_t value) {
@@ -84,32 +90,27 @@ int16_t HostService42(HostHandle dc, const HostRect* rect) {
 
 int16_t HostService48(HostHandle dc, int16_t value) {
   if (HostCallFails(kHostService48, {dc, value})) return 0;
-  HostDc* d = FindDc(dc);
-  return d != nullptr ? Swap(&d->setting48, value) : 0;
+  return SwapDcSetting(dc, &HostDc::setting48, value);
 }
 
 int16_t HostService49(HostHandle dc, int16_t value) {
   if (HostCallFails(kHostService49, {dc, value})) return 0;
-  HostDc* d = FindDc(dc);
-  return d != nullptr ? Swap(&d->setting49, value) : 0;
+  return SwapDcSetting(dc, &HostDc::setting49, value);
 }
 
 int16_t HostService4A(HostHandle dc, int16_t value) {
   if (HostCallFails(kHostService4A, {dc, value})) return 0;
-  HostDc* d = FindDc(dc);
-  return d != nullptr ? Swap(&d->setting4A, value) : 0;
+  return SwapDcSetting(dc, &HostDc::setting4A, value);
 }
 
 int16_t HostService4B(HostHandle dc, int16_t value, int32_t extra) {
   if (HostCallFails(kHostService4B, {dc, value, extra})) return 0;
-  HostDc* d = FindDc(dc);
-  return d != nullptr ? Swap(&d->setting4B, value) : 0;
+  return SwapDcSetting(dc, &HostDc::setting4B, value);
 }
 
 int16_t HostService4D(HostHandle dc, int16_t value) {
   if (HostCallFails(kHostService4D, {dc, value})) return 0;
-  HostDc* d = FindDc(dc);
-  return d != nullptr ? Swap(&d->setting4D, value) : 0;
+  return SwapDcSetting(dc, &HostDc::setting4D, value);
 }
 
 // Draws `length` bytes of CP932 text with the top-left of its first cell at (x, y).
