@@ -428,8 +428,8 @@ Canvas Panorama() {
   for (int y = kGround + 4; y < kH; ++y)   // the river, mirroring the town with ripples
     for (int px = 0; px < kW; ++px) {
       const int mirror = 2 * kGround - y;
-      float s = 0.6f;
-      if (mirror >= 0 && (y % 4) != 0) s = std::min(3.0f, c.Get((px + (y % 3) * 2) % kW, mirror) * 0.6f + 0.3f);
+      float s = 0.5f;
+      if (mirror >= 0 && y % 3 != 0) s = std::min(1.9f, 0.4f + 0.45f * c.Get(px, mirror));
       c.Set(px, y, s);
     }
   for (int i = 0; i < 6; ++i) {  // distance marks every 400 pixels
@@ -453,9 +453,9 @@ struct Place {
 };
 
 const Place kPlaces[] = {
-    {1000, 200, "TOWN HALL", "HALL.MGB", Kind::kMgbCoded, "The dome over the square,", "right at the centre of the map."},
+    {1000, 200, "TOWN HALL", "HALL.MGB", Kind::kMgbCoded, "The dome over the square,", "in the middle of the town."},
     {400, 150, "THE PARK", "PARK.BMP", Kind::kBmp24, "Old trees around a pond.", "Stored as a 24-bit BMP."},
-    {1750, 380, "HARBOUR", "HARBOUR.BMP", Kind::kBmp8, "Piers and boats on the bay.", "Stored as an 8-bit BMP."},
+    {1850, 360, "HARBOUR", "HARBOUR.BMP", Kind::kBmp8, "Piers and boats on the bay.", "Stored as an 8-bit BMP."},
     {1380, 120, "STATION", "STATION.BMP", Kind::kBmp4, "Trains leave for the coast.", "Stored as a 4-bit BMP."},
     {250, 400, "CASTLE", "CASTLE.BMP", Kind::kBmp1, "Walls, towers and a moat.", "Stored as a 1-bit BMP."},
     {700, 420, "MARKET", "MARKET.MGB", Kind::kMgbPlain, "Stalls under striped awnings.", "Stored as MGB, rows plain."},
