@@ -82,7 +82,7 @@ add_custom_target(demo
 add_dependencies(demo flipshow demo_drives)
 
 # The README's screenshot: a fresh copy of the show (no state file, so it starts with the
-# tour), the tour's landscape scrolled a little to the right.
+# tour), the tour's landscape as it first appears.
 set(demo_shot_drives ${CMAKE_BINARY_DIR}/demo-shot-drives)
 add_custom_target(demo_screenshot
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${demo_shot_drives}
@@ -90,7 +90,7 @@ add_custom_target(demo_screenshot
   COMMAND ${CMAKE_COMMAND} -E rm -f ${demo_shot_drives}/D/登録ｿﾌﾄ/FLIPSHOW.TMP
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_SOURCE_DIR}/docs
   COMMAND $<TARGET_FILE:flipshow> --headless --root ${demo_shot_drives}
-          --keys "wait:3000,Enter,wait:500,Right*40" --screenshot ${CMAKE_SOURCE_DIR}/docs/demo.png
+          --keys "wait:3000,Enter,wait:500" --screenshot ${CMAKE_SOURCE_DIR}/docs/demo.png
   COMMAND ${CMAKE_COMMAND} -E echo "wrote ${CMAKE_SOURCE_DIR}/docs/demo.png"
   VERBATIM)
 add_dependencies(demo_screenshot flipshow demo_drives)
