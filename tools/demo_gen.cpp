@@ -392,8 +392,8 @@ Canvas Lighthouse() {
       c.Text(30, y - 7, std::to_string(y), 1, 3);
     }
   }
-  c.Caption(380, 12, "Up / Down: scroll.  Enter: go on.");
-  c.Caption(400, 864, "The foot of the tower, 900 rows down.");
+  c.Caption(340, 12, "Up / Down: scroll.  Enter: go on.");
+  c.Caption(324, 872, "The foot of the tower, 900 rows down.");
   return c;
 }
 
