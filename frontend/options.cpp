@@ -22,30 +22,46 @@ bool IsFolder(const std::string& path) {
   return std::filesystem::is_directory(path, ec);
 }
 
+bool IsFile(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec);
+}
+
 }  // namespace
 
 std::string UsageText() {
-  return R"(usage: flipshow [options]
-Plays picture scripts of the pocket computer's 640 x 240 four-gray screen.
+  return R"(usage: flipshow [options] [SCRIPT.TXT]
+Plays picture scripts of the pocket computer's 640 x 240 four-gray screen, in a window, or
+headless with --headless.
+
+SCRIPT.TXT          play this one script from its folder, without setting up drives (the
+                    folder is drive S:; nothing is written into it)
 
 Drives:
   --root DIR          drive X: is the folder DIR/X (or DIR/x)
   --drive X=DIR       drive X: is DIR (repeatable; wins over --root)
   --program DOSPATH   the program's own path as the player sees it (default A:\FLIPSH10.EXE)
 
+Window:
+  --scale N           each screen pixel as N x N pixels (default 2)
+  --fullscreen        fill the display, the screen centred at its integer scale
+  --palette P         gray (plain grays) or lcd (the tint of a reflective LCD; default)
+  --mute              no beeps
+
 Running:
   --headless          no window: a virtual clock, keys from --keys
-  --keys LIST         comma-separated keys: Enter, Alt, Escape, Home, PageUp, PageDown, Left,
+  --keys LIST         (headless) comma-separated keys: Enter, Alt, Escape, Home, PageUp, PageDown, Left,
                       Up, Right, Down, F1..F10, with Shift+ and/or Ctrl+ before and *N after;
                       wait:MS lets MS milliseconds pass
-  --until MS          close the window at virtual time MS (default 1000 ms after the last key)
-  --battery N         power state the host reports: 0..3 battery levels, 4 mains (default 4)
+  --until MS          (headless) close the window at virtual time MS (default 1000 ms after the last key)
+  --battery N         power state the host reports: 0..3 battery levels, 4 mains (default:
+                      4 headless, the machine's own in a window)
   --heap-limit BYTES  the player's heap refuses requests beyond this many bytes in use
 
 Output:
   --dump-screen FILE  the 61,440 bytes of screen memory as the run ended
   --screenshot FILE   the visible 640 x 240 screen as a PNG
-  --frames DIR        a PNG for every screen that differs from the one before
+  --frames DIR        (headless) a PNG for every screen that differs from the one before
   --log FILE          one line per host service call: time, number, name, arguments
 
   --help, --version
@@ -54,6 +70,7 @@ Output:
 
 bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
   bool keysGiven = false;
+  bool framesGiven = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&](std::string* out) {
@@ -114,6 +131,25 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
         return false;
       }
       o->battery = static_cast<int16_t>(n);
+      o->batteryGiven = true;
+    } else if (arg == "--scale") {
+      if (!value(&v)) return false;
+      if (!ParseNumber(v, 1, 16, &n)) {
+        *error = "--scale takes a whole number from 1 to 16, not " + v;
+        return false;
+      }
+      o->scale = static_cast<int>(n);
+    } else if (arg == "--fullscreen") {
+      o->fullscreen = true;
+    } else if (arg == "--palette") {
+      if (!value(&v)) return false;
+      if (v != "gray" && v != "lcd") {
+        *error = "--palette takes gray or lcd, not " + v;
+        return false;
+      }
+      o->grayPalette = v == "gray";
+    } else if (arg == "--mute") {
+      o->mute = true;
     } else if (arg == "--heap-limit") {
       if (!value(&v)) return false;
       if (!ParseNumber(v, 1, 1ll << 40, &n)) {
@@ -127,14 +163,31 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
       if (!value(&o->screenshot)) return false;
     } else if (arg == "--frames") {
       if (!value(&o->frames)) return false;
+      framesGiven = true;
     } else if (arg == "--log") {
       if (!value(&o->log)) return false;
+    } else if (!arg.empty() && arg[0] != '-') {
+      if (!o->scriptFile.empty()) {
+        *error = "one script at a time, not also " + arg;
+        return false;
+      }
+      if (!IsFile(arg)) {
+        *error = "no such script file: " + arg;
+        return false;
+      }
+      o->scriptFile = arg;
     } else {
       *error = "unknown option " + arg;
       return false;
     }
   }
-  (void)keysGiven;
+  if (!o->headless && !o->help && !o->version) {
+    const char* headlessOnly = keysGiven ? "--keys" : o->untilGiven ? "--until" : framesGiven ? "--frames" : nullptr;
+    if (headlessOnly != nullptr) {
+      *error = std::string(headlessOnly) + " is for headless runs only: add --headless";
+      return false;
+    }
+  }
   if (!o->untilGiven) o->until = o->lastKeyTime + 1000;
   return true;
 }

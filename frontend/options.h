@@ -16,12 +16,20 @@ struct Options {
   uint32_t lastKeyTime = 0;
   bool untilGiven = false;
   uint32_t until = 0;
-  int16_t battery = 4;
+  bool batteryGiven = false;
+  int16_t battery = 4;  // headless default; a window asks the machine unless --battery is given
   uint64_t heapLimit = 0;
   std::string dumpScreen;
   std::string screenshot;
   std::string frames;
   std::string log;
+  // The window.
+  int scale = 2;
+  bool fullscreen = false;
+  bool grayPalette = false;  // plain grays instead of the LCD tint
+  bool mute = false;
+  // A script to play straight from a host folder, without drives ("" for none).
+  std::string scriptFile;
   bool help = false;
   bool version = false;
 };

@@ -1,12 +1,15 @@
 #include "frontend/run.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "app/entry.h"
 #include "frontend/headless_backend.h"
 #include "frontend/png_writer.h"
+#include "frontend/sdl_backend.h"
 #include "platform/dos/drives.h"
 #include "platform/dos/heap.h"
 #include "platform/host/runtime.h"
@@ -36,6 +39,49 @@ std::string DosFolderOf(const std::string& dosPath) {
   return dosPath.substr(0, dosPath[cut] == ':' ? cut + 1 : cut);
 }
 
+// The drives of a single script played from a host folder: the script's folder is drive S:,
+// and drive D: is a private temporary folder whose DATA\FLIPSHOW\FLIPSHOW.TXT names the
+// script. D: has no folder for the state file, so nothing is written anywhere.
+class SingleScriptDrives {
+ public:
+  ~SingleScriptDrives() {
+    std::error_code ec;
+    if (!temp_.empty()) std::filesystem::remove_all(temp_, ec);
+  }
+
+  bool Map(const std::string& scriptFile, std::string* error) {
+    const std::filesystem::path script = std::filesystem::absolute(scriptFile);
+    std::string name;
+    if (!Utf8ToCp932(script.filename().string(), &name)) {
+      *error = "the script's name has no DOS form: " + script.filename().string();
+      return false;
+    }
+    std::string pattern = (std::filesystem::temp_directory_path() / "flipshow-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+      *error = "cannot make a temporary folder in " + std::filesystem::temp_directory_path().string();
+      return false;
+    }
+    temp_ = pattern;
+    std::error_code ec;
+    std::filesystem::create_directories(temp_ / "DATA" / "FLIPSHOW", ec);
+    std::ofstream list(temp_ / "DATA" / "FLIPSHOW" / "FLIPSHOW.TXT", std::ios::binary);
+    list << kScriptDrive << ":\\" << name << "\r\n";
+    list.close();
+    if (ec || !list) {
+      *error = "cannot write the list file in " + temp_.string();
+      return false;
+    }
+    DosMapDrive(kScriptDrive, script.parent_path().string());
+    DosMapDrive('D', temp_.string());
+    return true;
+  }
+
+  static constexpr char kScriptDrive = 'S';
+
+ private:
+  std::filesystem::path temp_;
+};
+
 }  // namespace
 
 int RunPlayer(const Options& options) {
@@ -47,6 +93,12 @@ int RunPlayer(const Options& options) {
   DosClearDrives();
   if (!options.root.empty()) DosMapRoot(options.root);
   for (const auto& [letter, folder] : options.drives) DosMapDrive(letter, folder);
+  SingleScriptDrives single;
+  std::string why;
+  if (!options.scriptFile.empty() && !single.Map(options.scriptFile, &why)) {
+    std::fprintf(stderr, "flipshow: %s\n", why.c_str());
+    return 2;
+  }
   const std::string folder = DosFolderOf(program);
   if (!folder.empty()) DosSetCurrentDir(folder.c_str());
 
@@ -65,9 +117,27 @@ int RunPlayer(const Options& options) {
     }
   }
 
-  HeadlessBackend backend(options.keys, options.until, options.battery);
-  if (!options.frames.empty()) backend.WriteFramesTo(options.frames);
-  HostInstallBackend(&backend);
+  std::unique_ptr<HeadlessBackend> headless;
+  std::unique_ptr<SdlBackend> desktop;
+  if (options.headless) {
+    headless = std::make_unique<HeadlessBackend>(options.keys, options.until, options.battery);
+    if (!options.frames.empty()) headless->WriteFramesTo(options.frames);
+    HostInstallBackend(headless.get());
+  } else {
+    DesktopSettings settings;
+    settings.scale = options.scale;
+    settings.fullscreen = options.fullscreen;
+    settings.palette = options.grayPalette ? Palette::kGray : Palette::kLcd;
+    settings.mute = options.mute;
+    settings.battery = options.batteryGiven ? options.battery : -1;
+    desktop = std::make_unique<SdlBackend>();
+    if (!desktop->Open(settings, &why)) {
+      std::fprintf(stderr, "flipshow: %s; try --headless\n", why.c_str());
+      if (log != nullptr) std::fclose(log);
+      return 2;
+    }
+    HostInstallBackend(desktop.get());
+  }
   HostReset();
   HostKeepCallLog(false);
   HostSetCallSink(log != nullptr ? WriteLogLine : nullptr, log);
@@ -93,7 +163,7 @@ int RunPlayer(const Options& options) {
     std::fprintf(stderr, "flipshow: --screenshot: cannot write %s\n", options.screenshot.c_str());
     status = 2;
   }
-  if (backend.frameWriteFailed()) {
+  if (headless != nullptr && headless->frameWriteFailed()) {
     std::fprintf(stderr, "flipshow: --frames: cannot write frames into %s\n", options.frames.c_str());
     status = 2;
   }

@@ -82,7 +82,8 @@ TEST(CliTest, HelpAndVersion) {
   const BinaryResult help = RunFlipshow({"--help"});
   EXPECT_EQ(help.status, 0);
   for (const char* option : {"--root", "--drive", "--program", "--headless", "--keys", "--until", "--battery",
-                             "--heap-limit", "--dump-screen", "--screenshot", "--frames", "--log"}) {
+                             "--heap-limit", "--dump-screen", "--screenshot", "--frames", "--log", "--scale",
+                             "--fullscreen", "--palette", "--mute", "SCRIPT.TXT"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
   const BinaryResult version = RunFlipshow({"--version"});

@@ -1,0 +1,317 @@
+#include "frontend/sdl_backend.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "frontend/png_writer.h"
+#include "platform/host/runtime.h"
+#include "platform/host/screen.h"
+
+namespace {
+
+constexpr int kAudioRate = 44100;
+constexpr int16_t kBeepAmplitude = 4000;
+// How long input may wait in the window system while the player is busy or takes short
+// naps (where the connection to the window system cannot be watched); one display refresh.
+constexpr uint32_t kPumpIntervalMs = 16;
+constexpr unsigned long kNapSlackNs = 2000000;
+
+}  // namespace
+
+int16_t BatteryLevelFromPower(bool onBattery, int percent) {
+  if (!onBattery || percent < 0) return 4;
+  if (percent < 25) return 0;
+  if (percent < 50) return 1;
+  if (percent < 75) return 2;
+  return 3;
+}
+
+uint32_t PaletteColor(Palette palette, int level) {
+  static const uint32_t kGray[4] = {0xFFFFFF, 0xAAAAAA, 0x555555, 0x000000};
+  // A reflective LCD: a pale grey-green ground and dark segments with a trace of green.
+  static const uint32_t kLcd[4] = {0xD6DCC6, 0xA2A994, 0x686F5F, 0x262B22};
+  return (palette == Palette::kGray ? kGray : kLcd)[level & 3];
+}
+
+uint16_t VirtualKeyOfSdlKey(int32_t sdlKey, bool* repeats) {
+  *repeats = false;
+  switch (sdlKey) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return 0x0d;
+    case SDLK_LALT:
+    case SDLK_RALT: return 0x12;
+    case SDLK_ESCAPE: return 0x1b;
+    case SDLK_HOME: return 0x24;
+    case SDLK_PAGEUP: *repeats = true; return 0x21;
+    case SDLK_PAGEDOWN: *repeats = true; return 0x22;
+    case SDLK_LEFT: *repeats = true; return 0x25;
+    case SDLK_UP: *repeats = true; return 0x26;
+    case SDLK_RIGHT: *repeats = true; return 0x27;
+    case SDLK_DOWN: *repeats = true; return 0x28;
+    default: break;
+  }
+  if (sdlKey >= SDLK_F1 && sdlKey <= SDLK_F10) return static_cast<uint16_t>(0x70 + (sdlKey - SDLK_F1));
+  return 0;
+}
+
+SdlBackend::~SdlBackend() {
+  if (audio_ != 0) SDL_CloseAudioDevice(audio_);
+  if (frame_ != nullptr) SDL_FreeSurface(frame_);
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  if (videoStarted_) SDL_Quit();
+}
+
+bool SdlBackend::Open(const DesktopSettings& settings, std::string* error) {
+  settings_ = settings;
+  // Screen memory is copied into the window's own pixels; no GL context is needed for that.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    *error = std::string("no window: ") + SDL_GetError();
+    return false;
+  }
+  videoStarted_ = true;
+  const int scale = std::max(1, settings_.scale);
+  Uint32 flags = SDL_WINDOW_SHOWN;
+  if (settings_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_ = SDL_CreateWindow("FLIPSHOW", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * scale,
+                             kScreenHeight * scale, flags);
+  frame_ = SDL_CreateRGBSurfaceWithFormat(0, kScreenWidth, kScreenHeight, 32, SDL_PIXELFORMAT_XRGB8888);
+  if (window_ == nullptr || frame_ == nullptr) {
+    *error = std::string("no window: ") + SDL_GetError();
+    return false;
+  }
+  if (settings_.fullscreen) SDL_ShowCursor(SDL_DISABLE);
+  SDL_StopTextInput();
+  SDL_DisplayMode mode;
+  if (SDL_GetCurrentDisplayMode(std::max(0, SDL_GetWindowDisplayIndex(window_)), &mode) == 0 && mode.refresh_rate > 0) {
+    refreshMs_ = static_cast<uint32_t>(std::max(1, 1000 / mode.refresh_rate));
+  }
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
+    connection_ = ConnectionNumber(info.info.x11.display);
+  }
+  startTicks_ = SDL_GetTicks64();
+  screen_.assign(kScreenBytes, 0);
+
+  if (!settings_.mute) OpenSound();
+  // A posted message's 1 ms nap comes round a thousand times a second while the show waits
+  // for Enter, and each wake-up costs the same whatever the player does in it. Letting the
+  // kernel end a nap up to 2 ms late, together with its other wake-ups, cuts their number
+  // to about a third. Only this thread is affected.
+  prctl(PR_SET_TIMERSLACK, kNapSlackNs);
+  Show();
+  return true;
+}
+
+void SdlBackend::OpenSound() {
+  // Sound libraries report a missing device on stderr; without one the show just plays
+  // silently, so that report is kept out of the terminal.
+  std::fflush(stderr);
+  const int savedErr = dup(STDERR_FILENO);
+  const int devNull = open("/dev/null", O_WRONLY);
+  if (savedErr >= 0 && devNull >= 0) dup2(devNull, STDERR_FILENO);
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+    SDL_AudioSpec want{};
+    want.freq = kAudioRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 1024;
+    SDL_AudioSpec have{};
+    audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (audio_ != 0) {
+      audioRate_ = have.freq;
+      SDL_PauseAudioDevice(audio_, 0);
+    }
+  }
+  std::fflush(stderr);
+  if (savedErr >= 0 && devNull >= 0) dup2(savedErr, STDERR_FILENO);
+  if (devNull >= 0) close(devNull);
+  if (savedErr >= 0) close(savedErr);
+}
+
+uint32_t SdlBackend::Now() { return static_cast<uint32_t>(SDL_GetTicks64() - startTicks_); }
+
+void SdlBackend::HandleEvent(const void* raw) {
+  const SDL_Event& event = *static_cast<const SDL_Event*>(raw);
+  switch (event.type) {
+    case SDL_QUIT: {
+      HostInput close;
+      close.kind = HostInput::Kind::kClose;
+      inputs_.push_back(close);
+      break;
+    }
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+        HostInput close;
+        close.kind = HostInput::Kind::kClose;
+        inputs_.push_back(close);
+      } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                 event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        Show();  // the screen as last presented, drawn again
+      }
+      break;
+    case SDL_KEYDOWN: {
+      bool repeats = false;
+      const uint16_t key = VirtualKeyOfSdlKey(event.key.keysym.sym, &repeats);
+      if (key == 0 || (event.key.repeat != 0 && !repeats)) break;
+      HostInput input;
+      input.key = key;
+      input.shift = (event.key.keysym.mod & KMOD_SHIFT) != 0;
+      input.ctrl = (event.key.keysym.mod & KMOD_CTRL) != 0;
+      inputs_.push_back(input);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void SdlBackend::TakeEvents() {
+  SDL_PumpEvents();
+  lastPump_ = Now();
+  TakeQueuedEvents();
+}
+
+void SdlBackend::TakeQueuedEvents() {
+  SDL_Event event;
+  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) HandleEvent(&event);
+}
+
+void SdlBackend::WaitForInput(uint32_t deadline) {
+  for (;;) {
+    ShowIfDue();
+    if (!inputs_.empty()) return;
+    const uint32_t now = Now();
+    if (now >= deadline) return;
+    uint32_t wait = deadline - now;
+    if (pending_) wait = std::min(wait, nextShow_ > now ? nextShow_ - now : 0u);
+    const int timeout = deadline == UINT32_MAX && !pending_ ? -1 : static_cast<int>(std::min<uint32_t>(wait, 1u << 30));
+    if (now - lastPump_ < kPumpIntervalMs && wait <= kPumpIntervalMs) {
+      // A short wait (a posted message's millisecond) naps without asking the window system
+      // for events, which costs more than the nap; it was asked a moment ago, is asked
+      // again within kPumpIntervalMs, and at once when its connection has something for us.
+      Nap(std::min(wait, lastPump_ + kPumpIntervalMs - now));
+      continue;
+    }
+    // Waiting takes in the events that have come; the rest of them are queued by then.
+    SDL_Event event;
+    const bool got = SDL_WaitEventTimeout(&event, timeout) != 0;
+    lastPump_ = Now();
+    if (got) {
+      HandleEvent(&event);
+      TakeQueuedEvents();
+    }
+  }
+}
+
+void SdlBackend::Nap(uint32_t ms) {
+  if (connection_ < 0) {
+    SDL_Delay(ms);
+    return;
+  }
+  pollfd fd{connection_, POLLIN, 0};
+  if (poll(&fd, 1, static_cast<int>(ms)) > 0) TakeEvents();
+}
+
+bool SdlBackend::PollInput(HostInput* input) {
+  // The host asks before every message; the window system is asked at most every
+  // kPumpIntervalMs, and WaitForInput takes events in as it waits.
+  if (inputs_.empty() && Now() - lastPump_ >= kPumpIntervalMs) TakeEvents();
+  if (inputs_.empty()) return false;
+  *input = inputs_.front();
+  inputs_.pop_front();
+  return true;
+}
+
+void SdlBackend::Present(const uint8_t* screen) {
+  source_ = screen;
+  pending_ = true;
+  ShowIfDue();
+}
+
+// Screen memory is looked at, and shown when it changed, at most once a display refresh.
+void SdlBackend::ShowIfDue() {
+  if (!pending_) return;
+  const uint32_t now = Now();
+  if (now < nextShow_) return;
+  pending_ = false;
+  nextShow_ = now + refreshMs_;
+  bool changed = false;
+  for (int y = 0; y < kScreenLines && !changed; ++y) {
+    changed = std::memcmp(screen_.data() + y * kScreenStride, source_ + y * kScreenStride, kScreenVisibleBytes) != 0;
+  }
+  if (!changed) return;
+  std::memcpy(screen_.data(), source_, kScreenBytes);
+  Show();
+}
+
+void SdlBackend::Show() {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) return;
+  uint32_t colors[4];
+  for (int level = 0; level < 4; ++level) {
+    const uint32_t rgb = PaletteColor(settings_.palette, level);
+    colors[level] = SDL_MapRGB(frame_->format, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+  }
+  for (int y = 0; y < kScreenHeight; ++y) {
+    const uint8_t* line = screen_.data() + y * kScreenStride;
+    uint32_t* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(frame_->pixels) + y * frame_->pitch);
+    for (int x = 0; x < kScreenWidth; ++x) out[x] = colors[(line[x >> 2] >> ((x & 3) * 2)) & 3];
+  }
+  // The largest integer scale up to the chosen one that fits, centred on a black ground.
+  int scale = std::max(1, settings_.scale);
+  while (scale > 1 && (kScreenWidth * scale > surface->w || kScreenHeight * scale > surface->h)) --scale;
+  SDL_Rect dst{(surface->w - kScreenWidth * scale) / 2, (surface->h - kScreenHeight * scale) / 2, kScreenWidth * scale,
+               kScreenHeight * scale};
+  if (dst.x > 0 || dst.y > 0) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  if (scale == 1) {
+    SDL_BlitSurface(frame_, nullptr, surface, &dst);
+  } else {
+    SDL_BlitScaled(frame_, nullptr, surface, &dst);
+  }
+  SDL_UpdateWindowSurface(window_);
+}
+
+void SdlBackend::Beep(uint16_t frequency, uint32_t lengthMs, uint32_t delayMs) {
+  if (audio_ == 0) return;
+  // The sound still queued plays first; silence fills the gap up to this beep's start.
+  const uint64_t rate = static_cast<uint64_t>(audioRate_);
+  const uint32_t queuedMs = static_cast<uint32_t>(SDL_GetQueuedAudioSize(audio_) / sizeof(int16_t) * 1000 / rate);
+  std::vector<int16_t> samples;
+  if (delayMs > queuedMs) samples.assign((delayMs - queuedMs) * rate / 1000, 0);
+  const size_t start = samples.size();
+  samples.resize(start + lengthMs * rate / 1000, 0);
+  if (frequency > 0 && frequency * 2u < static_cast<uint32_t>(audioRate_)) {
+    for (size_t i = start; i < samples.size(); ++i) {
+      const uint64_t halfPeriods = static_cast<uint64_t>(i - start) * 2u * frequency / static_cast<uint64_t>(audioRate_);
+      samples[i] = (halfPeriods & 1) != 0 ? static_cast<int16_t>(-kBeepAmplitude) : kBeepAmplitude;
+    }
+  }
+  SDL_QueueAudio(audio_, samples.data(), static_cast<Uint32>(samples.size() * sizeof(int16_t)));
+}
+
+int16_t SdlBackend::BatteryState() {
+  if (settings_.battery >= 0) return settings_.battery;
+  int percent = -1;
+  const SDL_PowerState state = SDL_GetPowerInfo(nullptr, &percent);
+  return BatteryLevelFromPower(state == SDL_POWERSTATE_ON_BATTERY, percent);
+}
+
+bool SdlBackend::KeyHeld(uint16_t virtualKey) {
+  // The modifiers that came with the key being handled count as held (a quick Shift+F1 is
+  // over by the time the player asks), and so does whatever is held down now.
+  if (HostKeyMessageHeld(virtualKey)) return true;
+  const SDL_Keymod mod = SDL_GetModState();
+  if (virtualKey == 0x10) return (mod & KMOD_SHIFT) != 0;
+  if (virtualKey == 0x11) return (mod & KMOD_CTRL) != 0;
+  return false;
+}

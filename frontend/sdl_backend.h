@@ -1,0 +1,73 @@
+// The desktop backend: screen memory in a window at an integer scale, the keyboard as key
+// input, the real clock, beeps as a square wave, and the machine's power state.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+
+// How the four gray levels look: plain grays, or the tint of a reflective LCD.
+enum class Palette { kGray, kLcd };
+
+struct DesktopSettings {
+  int scale = 2;
+  bool fullscreen = false;
+  Palette palette = Palette::kLcd;
+  bool mute = false;
+  int16_t battery = -1;  // -1: from the machine's power state
+};
+
+// The power state as the host reports it: 0..3 on battery for 0-24, 25-49, 50-74 and
+// 75-100 percent; 4 for mains power, charging, charged, no battery or an unknown state.
+int16_t BatteryLevelFromPower(bool onBattery, int percent);
+
+// 0xRRGGBB of gray level 0..3 in a palette.
+uint32_t PaletteColor(Palette palette, int level);
+
+// Virtual key code of an SDL key, 0 for keys the player is not given; *repeats tells whether
+// the key's auto-repeat reaches the player.
+uint16_t VirtualKeyOfSdlKey(int32_t sdlKey, bool* repeats);
+
+class SdlBackend : public Backend {
+ public:
+  ~SdlBackend() override;
+  // Opens the window (and the sound device unless muted). False with a one-line reason when
+  // there is no window to be had; a missing sound device only means no sound.
+  bool Open(const DesktopSettings& settings, std::string* error);
+
+  uint32_t Now() override;
+  void WaitForInput(uint32_t deadline) override;
+  bool PollInput(HostInput* input) override;
+  bool Exhausted() override { return false; }
+  void Present(const uint8_t* screen) override;
+  void Beep(uint16_t frequency, uint32_t lengthMs, uint32_t delayMs) override;
+  int16_t BatteryState() override;
+  bool KeyHeld(uint16_t virtualKey) override;
+
+ private:
+  void OpenSound();
+  void TakeEvents();
+  void TakeQueuedEvents();
+  void Nap(uint32_t ms);
+  void HandleEvent(const void* event);
+  void ShowIfDue();
+  void Show();
+
+  DesktopSettings settings_;
+  struct SDL_Window* window_ = nullptr;
+  struct SDL_Surface* frame_ = nullptr;  // 640 x 240 in the palette's colours
+  uint32_t audio_ = 0;                   // sound device, 0 when there is none
+  int audioRate_ = 0;
+  uint64_t startTicks_ = 0;
+  uint32_t refreshMs_ = 16;
+  uint32_t nextShow_ = 0;
+  int connection_ = -1;      // the window system's socket, when it can be watched for input
+  uint32_t lastPump_ = 0;  // when the window system was last asked for events
+  const uint8_t* source_ = nullptr;  // screen memory, once presented
+  bool pending_ = false;             // presented since it was last looked at
+  std::vector<uint8_t> screen_;      // screen memory as last shown
+  std::deque<HostInput> inputs_;
+  bool videoStarted_ = false;
+};
