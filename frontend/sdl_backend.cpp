@@ -22,7 +22,7 @@ constexpr int16_t kBeepAmplitude = 4000;
 // How long input may wait in the window system while the player is busy or takes short
 // naps (where the connection to the window system cannot be watched); one display refresh.
 constexpr uint32_t kPumpIntervalMs = 16;
-constexpr unsigned long kNapSlackNs = 2000000;
+constexpr unsigned long kNapSlackNs = 4000000;
 
 }  // namespace
 
@@ -80,9 +80,18 @@ bool SdlBackend::Open(const DesktopSettings& settings, std::string* error) {
   videoStarted_ = true;
   const int scale = std::max(1, settings_.scale);
   Uint32 flags = SDL_WINDOW_SHOWN;
-  if (settings_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ = SDL_CreateWindow("FLIPSHOW", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * scale,
-                             kScreenHeight * scale, flags);
+  int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+  int width = kScreenWidth * scale, height = kScreenHeight * scale;
+  SDL_DisplayMode desktop;
+  if (settings_.fullscreen && SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
+    // The whole display from the start, so it is covered even where nothing manages windows.
+    flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
+    x = 0;
+    y = 0;
+    width = desktop.w;
+    height = desktop.h;
+  }
+  window_ = SDL_CreateWindow("FLIPSHOW", x, y, width, height, flags);
   frame_ = SDL_CreateRGBSurfaceWithFormat(0, kScreenWidth, kScreenHeight, 32, SDL_PIXELFORMAT_XRGB8888);
   if (window_ == nullptr || frame_ == nullptr) {
     *error = std::string("no window: ") + SDL_GetError();
@@ -104,9 +113,10 @@ bool SdlBackend::Open(const DesktopSettings& settings, std::string* error) {
 
   if (!settings_.mute) OpenSound();
   // A posted message's 1 ms nap comes round a thousand times a second while the show waits
-  // for Enter, and each wake-up costs the same whatever the player does in it. Letting the
-  // kernel end a nap up to 2 ms late, together with its other wake-ups, cuts their number
-  // to about a third. Only this thread is affected.
+  // for Enter, and each wake-up costs about the same whatever the player does in it. Letting
+  // the kernel end a nap up to 4 ms late, together with its other wake-ups, cuts their
+  // number to about a quarter; a posted message then takes 1 to 5 ms. Only this thread is
+  // affected, and on X11 input still ends a nap at once.
   prctl(PR_SET_TIMERSLACK, kNapSlackNs);
   Show();
   return true;

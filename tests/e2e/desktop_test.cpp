@@ -245,6 +245,10 @@ TEST(DesktopTest, TheWindowShowsWhatTheHeadlessPlayerShowsForTheSameKeys) {
   args.insert(args.end(), common.begin(), common.end());
   for (const char* a : {"--scale", "1", "--palette", "gray", "--mute", "--dump-screen"}) args.emplace_back(a);
   args.push_back(tree.Path("desktop.bin"));
+  // The message-bus library SDL loads keeps a read buffer to the end (a sanitizer build
+  // would report it as the player's leak).
+  tree.Write("lsan.supp", std::string("leak:libdbus-1.so\n"));
+  ScopedEnv lsan("LSAN_OPTIONS", ("suppressions=" + tree.Path("lsan.supp")).c_str());
   const pid_t player = Spawn(args, display.name(), tree.Path("desktop.log"));
   ASSERT_GT(player, 0);
 
