@@ -5,6 +5,7 @@
 // temporary folder and read from the page cache.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -127,22 +128,26 @@ uint8_t PlainGray(int blue, int green, int red) {
 }
 
 // Decoding from memory, the gray rule per pixel and packing into the FrameStore rows.
+void BaselineDecode(const std::vector<uint8_t>& file) {
+  int w = 0, h = 0, channels = 0;
+  uint8_t* rgb = stbi_load_from_memory(file.data(), static_cast<int>(file.size()), &w, &h, &channels, 3);
+  if (rgb == nullptr) std::abort();
+  const int16_t g = GroupCount(static_cast<int16_t>(w));
+  for (int r = 0; r < h && r < RowCapacity(g); ++r) {
+    uint8_t* row = PictureRow(static_cast<int16_t>(r), g);
+    const uint8_t* p = rgb + static_cast<size_t>(r) * w * 3;
+    for (int b = 0; b < w / 4; ++b, p += 12) {
+      row[b] = static_cast<uint8_t>(PlainGray(p[2], p[1], p[0]) | (PlainGray(p[5], p[4], p[3]) << 2) |
+                                    (PlainGray(p[8], p[7], p[6]) << 4) | (PlainGray(p[11], p[10], p[9]) << 6));
+    }
+  }
+  stbi_image_free(rgb);
+}
+
 void DecoderBaseline(benchmark::State& state, const std::vector<uint8_t>& file) {
   TheFiles();
   for (auto _ : state) {
-    int w = 0, h = 0, channels = 0;
-    uint8_t* rgb = stbi_load_from_memory(file.data(), static_cast<int>(file.size()), &w, &h, &channels, 3);
-    if (rgb == nullptr) std::abort();
-    const int16_t g = GroupCount(static_cast<int16_t>(w));
-    for (int r = 0; r < h && r < RowCapacity(g); ++r) {
-      uint8_t* row = PictureRow(static_cast<int16_t>(r), g);
-      const uint8_t* p = rgb + static_cast<size_t>(r) * w * 3;
-      for (int b = 0; b < w / 4; ++b, p += 12) {
-        row[b] = static_cast<uint8_t>(PlainGray(p[2], p[1], p[0]) | (PlainGray(p[5], p[4], p[3]) << 2) |
-                                      (PlainGray(p[8], p[7], p[6]) << 4) | (PlainGray(p[11], p[10], p[9]) << 6));
-      }
-    }
-    stbi_image_free(rgb);
+    BaselineDecode(file);
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(file.size()));
@@ -181,13 +186,15 @@ void BM_MgbPlain_LoadPicture(benchmark::State& s) { Load(s, "A:\\PLAIN.MGB", The
 void BM_MgbCoded_LoadPicture(benchmark::State& s) { Load(s, "A:\\CODED.MGB", TheFiles().mgbCoded.size()); }
 
 // 240 copies of 160 bytes from the bands to screen memory.
+void BlitBaseline() {
+  for (int l = 0; l < kScreenLines; ++l) {
+    std::memcpy(screenMemory + l * kScreenStride, bandPtr[l / 252] + (l % 252) * kGroupBytes, kScreenVisibleBytes);
+  }
+}
 void BM_View_Baseline(benchmark::State& state) {
   TheFiles();
   for (auto _ : state) {
-    for (int l = 0; l < kScreenLines; ++l) {
-      const uint8_t* src = bandPtr[l / 252] + (l % 252) * kGroupBytes;
-      std::memcpy(screenMemory + l * kScreenStride, src, kScreenVisibleBytes);
-    }
+    BlitBaseline();
     benchmark::ClobberMemory();
   }
 }
@@ -210,6 +217,69 @@ void BM_View_ShowViewWrapped(benchmark::State& state) {
   }
 }
 
+// The same comparisons made in pairs: each iteration times the case and its baseline one
+// after the other, so that drift in the machine's speed falls on both alike; the counter
+// "ratio" is the case's time over the baseline's.
+template <class Case, class Baseline>
+void Paired(benchmark::State& state, Case runCase, Baseline runBaseline) {
+  TheFiles();
+  double caseSeconds = 0, baselineSeconds = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    runBaseline();
+    benchmark::ClobberMemory();
+    const auto t1 = std::chrono::steady_clock::now();
+    runCase();
+    benchmark::ClobberMemory();
+    const auto t2 = std::chrono::steady_clock::now();
+    baselineSeconds += std::chrono::duration<double>(t1 - t0).count();
+    caseSeconds += std::chrono::duration<double>(t2 - t1).count();
+  }
+  state.counters["ratio"] = caseSeconds / baselineSeconds;
+}
+
+void Require(bool ok) {
+  if (!ok) std::abort();
+}
+void LoadOrDie(const char* path) { Require(LoadPicture(path) == 0); }
+void FreadOrDie(const std::string& path, std::vector<uint8_t>* buffer) {
+  FILE* file = std::fopen(path.c_str(), "rb");
+  Require(file != nullptr && std::fread(buffer->data(), 1, buffer->size(), file) == buffer->size());
+  std::fclose(file);
+}
+
+void BM_Paired_Bmp24_OverDecoder(benchmark::State& s) {
+  Paired(s, [] { LoadOrDie("A:\\P24.BMP"); }, [] { BaselineDecode(TheFiles().bmp24); });
+}
+void BM_Paired_Bmp8_OverDecoder(benchmark::State& s) {
+  Paired(s, [] { LoadOrDie("A:\\P8.BMP"); }, [] { BaselineDecode(TheFiles().bmp8); });
+}
+void BM_Paired_Bmp1_OverDecoder(benchmark::State& s) {
+  Paired(s, [] { LoadOrDie("A:\\P1.BMP"); }, [] { BaselineDecode(TheFiles().bmp1); });
+}
+void BM_Paired_MgbPlain_OverFread(benchmark::State& s) {
+  static std::vector<uint8_t> buffer(TheFiles().mgbPlain.size());
+  static const std::string path = TheFiles().dir + "/A/PLAIN.MGB";
+  Paired(s, [] { LoadOrDie("A:\\PLAIN.MGB"); }, [] { FreadOrDie(path, &buffer); });
+}
+void BM_Paired_MgbCoded_OverPlain(benchmark::State& s) {
+  Paired(s, [] { LoadOrDie("A:\\CODED.MGB"); }, [] { LoadOrDie("A:\\PLAIN.MGB"); });
+}
+void BM_Paired_ShowView_OverCopies(benchmark::State& s) {
+  Paired(s, [] {
+    pictureWidth = 640;
+    pictureHeight = 240;
+    ShowView(0, 0, 0);
+  }, BlitBaseline);
+}
+void BM_Paired_ShowViewWrapped_OverCopies(benchmark::State& s) {
+  Paired(s, [] {
+    pictureWidth = 1000;
+    pictureHeight = 600;
+    ShowView(900, 500, kWrapHorizontal | kWrapVertical);
+  }, BlitBaseline);
+}
+
 BENCHMARK(BM_Bmp24_Baseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Bmp24_LoadPicture)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Bmp8_Baseline)->Unit(benchmark::kMillisecond);
@@ -222,5 +292,12 @@ BENCHMARK(BM_MgbCoded_LoadPicture)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_View_Baseline)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_View_ShowView)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_View_ShowViewWrapped)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Paired_Bmp24_OverDecoder)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Paired_Bmp8_OverDecoder)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Paired_Bmp1_OverDecoder)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Paired_MgbPlain_OverFread)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Paired_MgbCoded_OverPlain)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Paired_ShowView_OverCopies)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Paired_ShowViewWrapped_OverCopies)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -7,6 +7,31 @@
 
 namespace {
 
+// A line's copies as 16-byte moves, worked out once for all the rows of a span: each piece
+// (destination offset, source offset, length of at least 16) is covered by moves that
+// overlap only inside the piece, and after its first move the destination offsets are
+// multiples of 16, so that no store straddles two cache lines needlessly.
+struct LinePlan {
+  int16_t dest[24];
+  int16_t src[24];
+  int count = 0;
+};
+
+bool AddPiece(LinePlan* plan, int32_t dest, int32_t src, int32_t length) {
+  if (length < 16) return false;
+  const int32_t end = dest + length;
+  int32_t at = dest;
+  for (;;) {
+    plan->dest[plan->count] = static_cast<int16_t>(at);
+    plan->src[plan->count] = static_cast<int16_t>(src + (at - dest));
+    ++plan->count;
+    if (at + 16 >= end) break;
+    at = (at + 16) & ~15;
+    if (at + 16 > end) at = end - 16;
+  }
+  return true;
+}
+
 // Remainder of a by b (b > 0) in 0 .. b - 1.
 inline int32_t FloorMod(int32_t a, int32_t b) {
   const int32_t m = a % b;
@@ -45,6 +70,13 @@ void CopyBandRows(uint8_t* dest, const uint8_t* src, int16_t x, int16_t count, i
   const int32_t first = rowShown - xb < kScreenVisibleBytes ? rowShown - xb : kScreenVisibleBytes;
   if (first + rowShown >= kScreenVisibleBytes) {
     const int32_t second = kScreenVisibleBytes - first;
+    LinePlan plan;
+    if (AddPiece(&plan, 0, xb, first) && (second == 0 || AddPiece(&plan, first, 0, second))) {
+      for (int16_t i = 0; i < count; ++i, dest += kScreenStride, src += stride) {
+        for (int k = 0; k < plan.count; ++k) std::memcpy(dest + plan.dest[k], src + plan.src[k], 16);
+      }
+      return;
+    }
     for (int16_t i = 0; i < count; ++i, dest += kScreenStride, src += stride) {
       CopyBlock(dest, src + xb, first);
       CopyBlock(dest + first, src, second);

@@ -8,6 +8,8 @@
 
 #include "platform/dos/drives.h"
 
+// A stream belongs to the one thread that plays the show, so the C library's per-call stream
+// locking is skipped (the *_unlocked calls).
 struct DosFile {
   FILE* fp = nullptr;
   bool text = false;
@@ -25,10 +27,10 @@ constexpr int kCtrlZ = 0x1A;
 
 // Reads one character the way the DOS C library delivers it.
 int ReadChar(DosFile* f) {
-  if (!f->text) return std::getc(f->fp);
+  if (!f->text) return getc_unlocked(f->fp);
   if (f->ended) return EOF;
   f->lastStart = f->pos;
-  const int c = std::getc(f->fp);
+  const int c = getc_unlocked(f->fp);
   if (c == EOF) {
     f->ended = true;
     return EOF;
@@ -40,7 +42,7 @@ int ReadChar(DosFile* f) {
   }
   ++f->pos;
   if (c == '\r') {
-    const int next = std::getc(f->fp);
+    const int next = getc_unlocked(f->fp);
     if (next == '\n') {
       ++f->pos;
       return '\n';
@@ -177,7 +179,7 @@ char* DosGets(char* buffer, int size, DosFile* file) {
 
 size_t DosRead(void* buffer, size_t itemSize, size_t count, DosFile* file) {
   if (file == nullptr || file->writing || itemSize == 0 || count == 0) return 0;
-  if (!file->text) return std::fread(buffer, itemSize, count, file->fp);
+  if (!file->text) return fread_unlocked(buffer, itemSize, count, file->fp);
   unsigned char* out = static_cast<unsigned char*>(buffer);
   const size_t total = itemSize * count;
   size_t n = 0;
@@ -195,8 +197,8 @@ size_t DosWrite(const void* buffer, size_t itemSize, size_t count, DosFile* file
   const unsigned char* in = static_cast<const unsigned char*>(buffer);
   const size_t total = itemSize * count;
   for (size_t i = 0; i < total; ++i) {
-    if (in[i] == '\n' && std::fputc('\r', file->fp) == EOF) return i / itemSize;
-    if (std::fputc(in[i], file->fp) == EOF) return i / itemSize;
+    if (in[i] == '\n' && fputc_unlocked('\r', file->fp) == EOF) return i / itemSize;
+    if (fputc_unlocked(in[i], file->fp) == EOF) return i / itemSize;
   }
   return count;
 }
