@@ -7,27 +7,33 @@
 
 namespace {
 
-// A line's copies as 16-byte moves, worked out once for all the rows of a span: each piece
-// (destination offset, source offset, length of at least 16) is covered by moves that
-// overlap only inside the piece, and after its first move the destination offsets are
-// multiples of 16, so that no store straddles two cache lines needlessly.
+// A line's copies as fixed-size moves, worked out once for all the rows of a span. Each piece
+// (destination offset, source offset, length of at least 16) is covered by 32-byte moves, or
+// 16-byte ones when it is shorter than 32, that overlap only inside the piece; after a piece's
+// first move the destination offsets are multiples of the move's size, so stores do not
+// straddle cache lines needlessly.
 struct LinePlan {
-  int16_t dest[24];
-  int16_t src[24];
-  int count = 0;
+  int16_t dest32[8], src32[8];
+  int16_t dest16[4], src16[4];
+  int count32 = 0;
+  int count16 = 0;
 };
 
 bool AddPiece(LinePlan* plan, int32_t dest, int32_t src, int32_t length) {
   if (length < 16) return false;
+  const int32_t size = length >= 32 ? 32 : 16;
+  int16_t* dests = size == 32 ? plan->dest32 : plan->dest16;
+  int16_t* srcs = size == 32 ? plan->src32 : plan->src16;
+  int& count = size == 32 ? plan->count32 : plan->count16;
   const int32_t end = dest + length;
   int32_t at = dest;
   for (;;) {
-    plan->dest[plan->count] = static_cast<int16_t>(at);
-    plan->src[plan->count] = static_cast<int16_t>(src + (at - dest));
-    ++plan->count;
-    if (at + 16 >= end) break;
-    at = (at + 16) & ~15;
-    if (at + 16 > end) at = end - 16;
+    dests[count] = static_cast<int16_t>(at);
+    srcs[count] = static_cast<int16_t>(src + (at - dest));
+    ++count;
+    if (at + size >= end) break;
+    at = (at + size) & ~(size - 1);
+    if (at + size > end) at = end - size;
   }
   return true;
 }
@@ -73,7 +79,8 @@ void CopyBandRows(uint8_t* dest, const uint8_t* src, int16_t x, int16_t count, i
     LinePlan plan;
     if (AddPiece(&plan, 0, xb, first) && (second == 0 || AddPiece(&plan, first, 0, second))) {
       for (int16_t i = 0; i < count; ++i, dest += kScreenStride, src += stride) {
-        for (int k = 0; k < plan.count; ++k) std::memcpy(dest + plan.dest[k], src + plan.src[k], 16);
+        for (int k = 0; k < plan.count32; ++k) std::memcpy(dest + plan.dest32[k], src + plan.src32[k], 32);
+        for (int k = 0; k < plan.count16; ++k) std::memcpy(dest + plan.dest16[k], src + plan.src16[k], 16);
       }
       return;
     }
