@@ -6,6 +6,7 @@
 # FLIPSHOW_UNISHELL_DLL names the built file, or is empty when the tools are missing.
 
 add_executable(icon_gen ${CMAKE_SOURCE_DIR}/tools/icon_gen.cpp)
+target_link_libraries(icon_gen PRIVATE flipshow_tools)
 
 find_program(FLIPSHOW_WINDRES x86_64-w64-mingw32-windres)
 find_program(FLIPSHOW_MINGW_LD x86_64-w64-mingw32-ld)

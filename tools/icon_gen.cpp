@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/picture_writer.h"
+
 namespace {
 
 constexpr int kWidth = 24;
@@ -15,7 +17,7 @@ constexpr int kHeight = 16;
 constexpr uint8_t kDarkGray = 2, kBlack = 3;
 
 // The palette index of each gray level is the level itself: white, light gray, dark gray, black.
-constexpr uint8_t kPalette[4][3] = {{255, 255, 255}, {192, 192, 192}, {128, 128, 128}, {0, 0, 0}};
+const std::vector<uint32_t> kPalette = {0xFFFFFF, 0xC0C0C0, 0x808080, 0x000000};
 
 struct Canvas {
   uint8_t level[kHeight][kWidth] = {};  // gray level a pixel, row 0 at the top
@@ -54,57 +56,15 @@ Canvas Plug() {
   return c;
 }
 
-void Put16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-  Put16(out, v & 0xffff);
-  Put16(out, v >> 16);
-}
-
-// A BMP file: file header, BITMAPINFOHEADER, 4 palette entries, 4-bit rows bottom-up.
-std::vector<uint8_t> EncodeBmp(const Canvas& c) {
-  constexpr uint32_t rowBytes = (kWidth * 4 + 31) / 32 * 4;
-  constexpr uint32_t bitsOffset = 14 + 40 + 4 * 4;
-  constexpr uint32_t fileBytes = bitsOffset + rowBytes * kHeight;
-  std::vector<uint8_t> out;
-  out.push_back('B');
-  out.push_back('M');
-  Put32(out, fileBytes);
-  Put32(out, 0);
-  Put32(out, bitsOffset);
-  Put32(out, 40);
-  Put32(out, kWidth);
-  Put32(out, kHeight);
-  Put16(out, 1);                   // planes
-  Put16(out, 4);                   // bits a pixel
-  Put32(out, 0);                   // uncompressed
-  Put32(out, rowBytes * kHeight);  // image bytes
-  Put32(out, 2835);                // 72 dots an inch
-  Put32(out, 2835);
-  Put32(out, 4);  // palette entries
-  Put32(out, 4);
-  for (const auto& rgb : kPalette) {
-    out.push_back(rgb[2]);
-    out.push_back(rgb[1]);
-    out.push_back(rgb[0]);
-    out.push_back(0);
-  }
-  for (int y = kHeight - 1; y >= 0; --y) {
-    std::vector<uint8_t> row(rowBytes, 0);
-    for (int x = 0; x < kWidth; ++x)
-      row[x / 2] |= static_cast<uint8_t>(c.level[y][x] << ((x & 1) ? 0 : 4));
-    out.insert(out.end(), row.begin(), row.end());
-  }
-  return out;
-}
-
-bool WriteFile(const std::string& path, const void* data, size_t size) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
-  bool ok = std::fwrite(data, 1, size, f) == size;
-  return std::fclose(f) == 0 && ok;
+// A 4-bit BMP file of the canvas, its palette index the gray level.
+std::vector<uint8_t> EncodeIcon(const Canvas& c) {
+  BmpPicture picture;
+  picture.width = kWidth;
+  picture.height = kHeight;
+  picture.bitsPerPixel = 4;
+  picture.palette = kPalette;
+  picture.pixels.assign(&c.level[0][0], &c.level[0][0] + kWidth * kHeight);
+  return EncodeBmp(picture);
 }
 
 }  // namespace
@@ -124,14 +84,13 @@ int main(int argc, char** argv) {
   std::string script;  // read without a C preprocessor, so no comments
   for (const Icon& icon : icons) {
     std::string file = std::string(icon.name) + ".bmp";
-    std::vector<uint8_t> bmp = EncodeBmp(icon.canvas);
-    if (!WriteFile(dir + "/" + file, bmp.data(), bmp.size())) {
+    if (!WritePictureFile(dir + "/" + file, EncodeIcon(icon.canvas))) {
       std::fprintf(stderr, "icon_gen: cannot write %s/%s\n", dir.c_str(), file.c_str());
       return 1;
     }
     script += std::string(icon.name) + " BITMAP \"" + file + "\"\n";
   }
-  if (!WriteFile(dir + "/unishell.rc", script.data(), script.size())) {
+  if (!WritePictureFile(dir + "/unishell.rc", std::vector<uint8_t>(script.begin(), script.end()))) {
     std::fprintf(stderr, "icon_gen: cannot write %s/unishell.rc\n", dir.c_str());
     return 1;
   }

@@ -13,16 +13,6 @@ int32_t DefaultPaletteSize(int16_t bitsPerPixel) {
   }
 }
 
-void AppendLe16(std::vector<uint8_t>* out, uint32_t value) {
-  out->push_back(static_cast<uint8_t>(value));
-  out->push_back(static_cast<uint8_t>(value >> 8));
-}
-
-void AppendLe32(std::vector<uint8_t>* out, uint32_t value) {
-  AppendLe16(out, value & 0xFFFF);
-  AppendLe16(out, value >> 16);
-}
-
 // One BMP row of `width` pixels starting at `pixels`, padded to a multiple of 4 bytes.
 void AppendBmpRow(std::vector<uint8_t>* out, const uint8_t* pixels, int32_t width, int16_t bits) {
   const size_t start = out->size();
@@ -45,6 +35,16 @@ void AppendBmpRow(std::vector<uint8_t>* out, const uint8_t* pixels, int32_t widt
 }
 
 }  // namespace
+
+void AppendLe16(std::vector<uint8_t>* out, uint32_t value) {
+  out->push_back(static_cast<uint8_t>(value));
+  out->push_back(static_cast<uint8_t>(value >> 8));
+}
+
+void AppendLe32(std::vector<uint8_t>* out, uint32_t value) {
+  AppendLe16(out, value & 0xFFFF);
+  AppendLe16(out, value >> 16);
+}
 
 void PutLe16(std::vector<uint8_t>* bytes, size_t offset, uint32_t value) {
   (*bytes)[offset] = static_cast<uint8_t>(value);

@@ -40,6 +40,9 @@ enum class MgbRows { kPlain, kCoded };
 std::vector<uint8_t> EncodeMgb(const GrayPicture& picture, MgbRows rows);
 
 // Little-endian field writers, also handy for patching a file's header.
+// Little-endian fields: appended to the end, or written over the bytes at `offset`.
+void AppendLe16(std::vector<uint8_t>* out, uint32_t value);
+void AppendLe32(std::vector<uint8_t>* out, uint32_t value);
 void PutLe16(std::vector<uint8_t>* bytes, size_t offset, uint32_t value);
 void PutLe32(std::vector<uint8_t>* bytes, size_t offset, uint32_t value);
 

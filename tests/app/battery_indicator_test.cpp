@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <functional>
 #include <iterator>
 
@@ -11,7 +10,9 @@
 #include "platform/host/resource_library.h"
 #include "platform/host/screen.h"
 #include "platform/host/services.h"
+#include "tests/support/library_icons.h"
 #include "tests/support/player_world.h"
+#include "tests/support/temp_tree.h"
 
 namespace {
 
@@ -24,23 +25,7 @@ std::string BuiltLibrary() {
 #endif
 }
 
-std::vector<uint8_t> ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
 uint8_t Pixel(int x, int y) { return static_cast<uint8_t>((screenMemory[y * kScreenStride + x / 4] >> (x % 4 * 2)) & 3); }
-
-// The library's icon as it decodes it.
-GrayBitmap Icon(const std::string& library, const char* name) {
-  BitmapResourceInfo info;
-  GrayBitmap icon;
-  EXPECT_TRUE(FindBitmapResource(library, name, &info)) << name;
-  std::vector<uint8_t> bits(info.size);
-  EXPECT_TRUE(LoadBitmapResource(library, name, bits.data(), info.size)) << name;
-  EXPECT_TRUE(DecodeDibToGray(bits.data(), info.size, &icon)) << name;
-  return icon;
-}
 
 // The top-right band of the title screen (x 560..639, y 0..19): white, with `icon` at (600, y).
 ::testing::AssertionResult BandShows(const GrayBitmap* icon, int iconY) {
@@ -76,7 +61,7 @@ std::vector<std::string> LastIndicatorCalls() {
 class BatteryIndicatorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dll = ReadAll(BuiltLibrary());
+    dll = ReadHostFile(BuiltLibrary());
     if (dll.empty()) GTEST_SKIP() << "UNISHELL.DLL was not built";
     ClearResourceLibraryCache();
   }
@@ -95,7 +80,7 @@ TEST_F(BatteryIndicatorTest, EachPowerStateDrawsItsIconAt600) {
   const char* const names[] = {"BTL0", "BTL1", "BTL2", "BTL3", "AC"};
   for (int16_t state = 0; state <= 4; ++state) {
     Run(state);
-    const GrayBitmap icon = Icon(world.tree().Path("I/UNISHELL.DLL"), names[state]);
+    const GrayBitmap icon = DecodedIcon(world.tree().Path("I/UNISHELL.DLL"), names[state]);
     ASSERT_EQ(icon.height, 16);
     EXPECT_TRUE(BandShows(&icon, 2)) << names[state];
     EXPECT_EQ(LastIndicatorCalls(),
@@ -114,7 +99,7 @@ TEST_F(BatteryIndicatorTest, EachPowerStateDrawsItsIconAt600) {
 TEST_F(BatteryIndicatorTest, TheLibraryOnJIsFoundAfterI) {
   world.tree().Write("J/UNISHELL.DLL", dll);
   Run(2);
-  const GrayBitmap icon = Icon(world.tree().Path("J/UNISHELL.DLL"), "BTL2");
+  const GrayBitmap icon = DecodedIcon(world.tree().Path("J/UNISHELL.DLL"), "BTL2");
   EXPECT_TRUE(BandShows(&icon, 2));
   EXPECT_EQ(LastIndicatorCalls(),
             (std::vector<std::string>{"HostGetDC", "HostBatteryState", "HostService6C I:\\UNISHELL.DLL",
@@ -176,7 +161,7 @@ TEST_F(BatteryIndicatorTest, IconsOfOtherHeightsAreCentredInTheTopBand) {
     ClearResourceLibraryCache();
     fresh.UseKeys("", 100, 4);
     fresh.Run("C:\\FLIPSH10.EXE");
-    const GrayBitmap icon = Icon(fresh.tree().Path("I/UNISHELL.DLL"), "AC");
+    const GrayBitmap icon = DecodedIcon(fresh.tree().Path("I/UNISHELL.DLL"), "AC");
     ASSERT_EQ(icon.height, height);
     if (height <= 20) {
       EXPECT_TRUE(BandShows(&icon, y)) << height;

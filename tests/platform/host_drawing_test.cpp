@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 
 #include "frontend/headless_backend.h"
@@ -175,11 +173,6 @@ TEST_F(HostDrawingTest, TextTakesTheTextGrayAndTheBackgroundOnlyWhenOpaque) {
 
 #ifdef FLIPSHOW_UNISHELL_DLL
 
-std::vector<uint8_t> ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
 uint32_t Get32(const std::vector<uint8_t>& b, size_t at) {
   return static_cast<uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24);
 }
@@ -202,7 +195,7 @@ class HostBitmapTest : public HostDrawingTest {
   void SetUp() override {
     HostDrawingTest::SetUp();
     ClearResourceLibraryCache();
-    dll = ReadAll(FLIPSHOW_UNISHELL_DLL);
+    dll = ReadHostFile(FLIPSHOW_UNISHELL_DLL);
     ASSERT_GT(dll.size(), 512u);
     tree.Write("I/UNISHELL.DLL", dll);
     tree.MapAsRoot();

@@ -1,14 +1,14 @@
 #include "platform/host/resource_library.h"
+#include "tools/picture_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 
+#include "tests/support/library_icons.h"
 #include "tests/support/temp_tree.h"
 
 namespace {
@@ -20,22 +20,6 @@ uint16_t Get16(const std::vector<uint8_t>& b, size_t at) {
 }
 uint32_t Get32(const std::vector<uint8_t>& b, size_t at) {
   return Get16(b, at) | (static_cast<uint32_t>(Get16(b, at + 2)) << 16);
-}
-void Set16(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-  b.at(at) = static_cast<uint8_t>(v);
-  b.at(at + 1) = static_cast<uint8_t>(v >> 8);
-}
-void Set32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-  Set16(b, at, v & 0xffff);
-  Set16(b, at + 2, v >> 16);
-}
-void Put16(std::vector<uint8_t>& b, uint32_t v) {
-  b.push_back(static_cast<uint8_t>(v));
-  b.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(std::vector<uint8_t>& b, uint32_t v) {
-  Put16(b, v & 0xffff);
-  Put16(b, v >> 16);
 }
 
 // One field of a file overwritten (16 or 32 bits), and optionally a second 16-bit one.
@@ -49,9 +33,9 @@ struct Mutation {
 };
 
 std::vector<uint8_t> Mutated(std::vector<uint8_t> bytes, const Mutation& m) {
-  if (m.bytes == 2) Set16(bytes, m.at, m.value);
-  else Set32(bytes, m.at, m.value);
-  if (m.at2 != 0) Set16(bytes, m.at2, m.value2);
+  if (m.bytes == 2) PutLe16(&bytes, m.at, m.value);
+  else PutLe32(&bytes, m.at, m.value);
+  if (m.at2 != 0) PutLe16(&bytes, m.at2, m.value2);
   return bytes;
 }
 
@@ -77,10 +61,10 @@ std::vector<uint8_t> MakeDib(int width, int height, int bpp,
                              const std::vector<std::array<uint8_t, 3>>& palette,
                              const std::function<uint32_t(int, int)>& value) {
   std::vector<uint8_t> d;
-  for (uint32_t v : {40u, static_cast<uint32_t>(width), static_cast<uint32_t>(height)}) Put32(d, v);
-  Put16(d, 1);
-  Put16(d, bpp);
-  for (uint32_t v : {0u, 0u, 0u, 0u, static_cast<uint32_t>(palette.size()), 0u}) Put32(d, v);
+  for (uint32_t v : {40u, static_cast<uint32_t>(width), static_cast<uint32_t>(height)}) AppendLe32(&d, v);
+  AppendLe16(&d, 1);
+  AppendLe16(&d, bpp);
+  for (uint32_t v : {0u, 0u, 0u, 0u, static_cast<uint32_t>(palette.size()), 0u}) AppendLe32(&d, v);
   for (const auto& bgr : palette) d.insert(d.end(), {bgr[0], bgr[1], bgr[2], 0});
   size_t rowBytes = (static_cast<size_t>(width) * bpp + 31) / 32 * 4;
   for (int y = height - 1; y >= 0; --y) {
@@ -185,11 +169,6 @@ TEST(DibDecodeTest, RefusesBadHeadersAndShortData) {
 
 #ifdef FLIPSHOW_UNISHELL_DLL
 
-std::vector<uint8_t> ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
 // Where the structures of the built library lie, found by reading it the way the linker
 // lays it out (one resource section; the BITMAP type the only one).
 struct DllMap {
@@ -238,17 +217,17 @@ std::vector<uint8_t> ToPe32(const std::vector<uint8_t>& dll, const DllMap& m) {
   std::vector<uint8_t> out = dll;
   const size_t o = m.optionalHeader;
   std::vector<uint8_t> header(dll.begin() + o, dll.begin() + o + 24);
-  Put32(header, 0);                      // base of data
-  Put32(header, Get32(dll, o + 24));     // image base, low half
+  AppendLe32(&header, 0);                      // base of data
+  AppendLe32(&header, Get32(dll, o + 24));     // image base, low half
   header.insert(header.end(), dll.begin() + o + 32, dll.begin() + o + 72);
-  for (size_t f = 72; f < 104; f += 8) Put32(header, Get32(dll, o + f));  // stack and heap
+  for (size_t f = 72; f < 104; f += 8) AppendLe32(&header, Get32(dll, o + f));  // stack and heap
   header.insert(header.end(), dll.begin() + o + 104, dll.begin() + o + 240);  // + directories
-  Set16(header, 0, 0x10b);
+  PutLe16(&header, 0, 0x10b);
   size_t sections = Get16(dll, m.peHeader + 6) * 40;
   header.insert(header.end(), dll.begin() + m.sectionTable, dll.begin() + m.sectionTable + sections);
   std::copy(header.begin(), header.end(), out.begin() + o);
   std::fill(out.begin() + o + header.size(), out.begin() + m.sectionTable + sections, 0);
-  Set16(out, m.peHeader + 20, 224);
+  PutLe16(&out, m.peHeader + 20, 224);
   return out;
 }
 
@@ -257,7 +236,7 @@ std::vector<uint8_t> ToPe32(const std::vector<uint8_t>& dll, const DllMap& m) {
 std::vector<uint8_t> WithoutSlack(const std::vector<uint8_t>& dll, const DllMap& m) {
   uint32_t areaBytes = Get32(dll, m.resourceDirectoryEntry + 4);
   std::vector<uint8_t> out(dll.begin(), dll.begin() + m.root + areaBytes);
-  Set32(out, m.resourceSection + 16, areaBytes);
+  PutLe32(&out, m.resourceSection + 16, areaBytes);
   return out;
 }
 
@@ -265,21 +244,11 @@ class UnishellTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ClearResourceLibraryCache();
-    dll = ReadAll(path);
+    dll = ReadHostFile(path);
     ASSERT_GT(dll.size(), 512u);
     map = MapDll(dll);
   }
   void TearDown() override { ClearResourceLibraryCache(); }
-
-  GrayBitmap Icon(const std::string& file, const char* name) {
-    BitmapResourceInfo info;
-    GrayBitmap out;
-    EXPECT_TRUE(FindBitmapResource(file, name, &info)) << name;
-    std::vector<uint8_t> bits(info.size);
-    EXPECT_TRUE(LoadBitmapResource(file, name, bits.data(), info.size)) << name;
-    EXPECT_TRUE(DecodeDibToGray(bits.data(), info.size, &out)) << name;
-    return out;
-  }
 
   const std::string path = FLIPSHOW_UNISHELL_DLL;
   std::vector<uint8_t> dll;
@@ -298,7 +267,7 @@ TEST_F(UnishellTest, HoldsTheFiveIconsAsDrawn) {
   }
   for (int bars = 0; bars <= 3; ++bars) {
     std::string name = "BTL" + std::to_string(bars);
-    GrayBitmap icon = Icon(path, name.c_str());
+    GrayBitmap icon = DecodedIcon(path, name.c_str());
     EXPECT_EQ(icon.At(0, 3), 3) << name;    // outline, top left
     EXPECT_EQ(icon.At(19, 12), 3) << name;  // outline, bottom right
     EXPECT_EQ(icon.At(21, 7), 3) << name;   // terminal
@@ -308,7 +277,7 @@ TEST_F(UnishellTest, HoldsTheFiveIconsAsDrawn) {
     for (int bar = 0; bar < 3; ++bar)
       EXPECT_EQ(icon.At(3 + 6 * bar, 7), bar < bars ? 2 : 0) << name << " bar " << bar;
   }
-  GrayBitmap ac = Icon(path, "AC");
+  GrayBitmap ac = DecodedIcon(path, "AC");
   EXPECT_EQ(ac.At(0, 7), 3);    // cable
   EXPECT_EQ(ac.At(7, 3), 3);    // body outline
   EXPECT_EQ(ac.At(10, 8), 2);   // body inside
@@ -351,7 +320,7 @@ TEST_F(UnishellTest, ReadsThePe32LayoutToo) {
     EXPECT_EQ(l32, l64);
   }
   // The directories of PE32 end 16 bytes earlier: a header too short for them is refused.
-  Set16(pe32, map.peHeader + 20, 96 + 2 * 8 + 7);
+  PutLe16(&pe32, map.peHeader + 20, 96 + 2 * 8 + 7);
   EXPECT_FALSE(Locate(pe32, "BTL0"));
 }
 
@@ -441,13 +410,13 @@ TEST_F(UnishellTest, RefusesCorruptedFieldsWithoutReadingOutside) {
   std::vector<uint8_t> loops = dll;
   for (size_t dir : {m.root, m.nameDirectory, m.languageDirectory})
     for (int i = 0; i < Get16(dll, dir + 12) + Get16(dll, dir + 14); ++i)
-      Set32(loops, dir + 16 + 8 * i + 4, 0x80000000);
+      PutLe32(&loops, dir + 16 + 8 * i + 4, 0x80000000);
   for (const char* name : kIconNames) EXPECT_FALSE(Locate(loops, name)) << name;
 }
 
 TEST_F(UnishellTest, BitsThatAreNoUsableDibAreRefused) {
   std::vector<uint8_t> bad = dll;
-  Set32(bad, map.btl0Data + 16, 2);  // run-length compressed
+  PutLe32(&bad, map.btl0Data + 16, 2);  // run-length compressed
   tree.Write("BAD.DLL", bad);
   BitmapResourceInfo info;
   uint8_t buffer[512];
@@ -463,7 +432,7 @@ TEST_F(UnishellTest, AChangedFileIsReadAgain) {
   const auto written = fs::last_write_time(copy);
   BitmapResourceInfo info;
   ASSERT_TRUE(FindBitmapResource(copy, "BTL0", &info));
-  EXPECT_EQ(Icon(copy, "BTL0").At(3, 7), 0);
+  EXPECT_EQ(DecodedIcon(copy, "BTL0").At(3, 7), 0);
 
   // Same size, other bits: the first bar of BTL0 drawn black (row 7 from the top is stored
   // 8th from the bottom; pixels 2..5 lie in bytes 1 and 2, indices 3 = black).
@@ -473,7 +442,7 @@ TEST_F(UnishellTest, AChangedFileIsReadAgain) {
   changed[row + 2] = 0x33;
   tree.Write("UNISHELL.DLL", changed);
   fs::last_write_time(copy, written + std::chrono::seconds(2));
-  EXPECT_EQ(Icon(copy, "BTL0").At(3, 7), 3);
+  EXPECT_EQ(DecodedIcon(copy, "BTL0").At(3, 7), 3);
 
   // Cut short: refused; removed: refused; back in place: found again.
   tree.Write("UNISHELL.DLL", std::vector<uint8_t>(dll.begin(), dll.begin() + 600));
@@ -482,7 +451,7 @@ TEST_F(UnishellTest, AChangedFileIsReadAgain) {
   EXPECT_FALSE(FindBitmapResource(copy, "BTL0", &info));
   tree.Write("UNISHELL.DLL", dll);
   EXPECT_TRUE(FindBitmapResource(copy, "BTL0", &info));
-  EXPECT_EQ(Icon(copy, "BTL0").At(3, 7), 0);
+  EXPECT_EQ(DecodedIcon(copy, "BTL0").At(3, 7), 0);
 }
 
 #endif  // FLIPSHOW_UNISHELL_DLL

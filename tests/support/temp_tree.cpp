@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -46,6 +47,11 @@ std::string TempTree::Read(const std::string& relative) const {
 void TempTree::MapAsRoot() const {
   DosClearDrives();
   DosMapRoot(root_);
+}
+
+std::vector<uint8_t> ReadHostFile(const std::string& hostPath) {
+  std::ifstream in(hostPath, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
 std::string Sjis(const std::string& utf8) {

@@ -28,5 +28,8 @@ class TempTree {
   std::string root_;
 };
 
+// The bytes of a host file (empty when it cannot be read).
+std::vector<uint8_t> ReadHostFile(const std::string& hostPath);
+
 // CP932 bytes of a UTF-8 text (for paths and texts the player sees as Shift_JIS).
 std::string Sjis(const std::string& utf8);
