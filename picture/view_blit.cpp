@@ -48,7 +48,7 @@ inline int32_t FloorMod(int32_t a, int32_t b) {
 
 void CopyBandRows(uint8_t* dest, const uint8_t* src, int16_t x, int16_t count, int16_t wrapMode) {
   const int32_t stride = GroupCount(pictureWidth) * kGroupBytes;
-  const int32_t rowShown = pictureWidth / 4;  // W
+  const int32_t rowShown = pictureWidth / 4;  // bytes of a row that can be shown
   int32_t xb = x / 4;
   if (rowShown <= 0 || count <= 0) return;
 
@@ -101,8 +101,12 @@ void CopyBandRows(uint8_t* dest, const uint8_t* src, int16_t x, int16_t count, i
 
 void ShowView(int16_t x, int16_t y, int16_t wrapMode) {
   const int16_t groups = GroupCount(pictureWidth);
-  const int32_t perBand = RowsPerBand(groups);  // R
-  const int32_t height = pictureHeight;          // H
+  const int32_t perBand = RowsPerBand(groups);
+  // Rows drawn: the picture's height, but never more than the bands hold at this width. A
+  // failed load leaves its new width beside the height of the last good picture, which may be
+  // taller than a wider picture's rows can be.
+  int32_t height = pictureHeight;
+  if (height > RowCapacity(groups)) height = RowCapacity(groups);
   if (height <= 0 || perBand <= 0) return;
 
   int32_t line;   // first screen line of the run

@@ -196,6 +196,26 @@ TEST_F(PlayingShowTest, EscapeAndHomeDuringAPause) {
   EXPECT_EQ(Byte(10, 10), 0x00);
 }
 
+TEST_F(PlayingShowTest, AFailedWiderPictureAfterATallOneScrollsSafely) {
+  // A tall picture, then a 4096-wide one that fails part way: the failed load leaves its
+  // width beside the tall picture's height, which is more rows than that width can hold.
+  // Automatic scrolling and cursor keys then redraw the view from what the bands hold.
+  Write("A/SHOW/TALL.BMP", PatternBmp(640, 1000));
+  std::vector<uint8_t> bmp = PatternBmp(4096, 300);
+  bmp.resize(54 + 256 * 4);  // cut after the palette
+  Write("A/SHOW/CUT.BMP", bmp);
+  std::vector<uint8_t> mgb = PatternMgb(4096, 300, true);
+  mgb.resize(mgb.size() * 19 / 20);  // cut inside the rows below those kept
+  Write("A/SHOW/CUT.MGB", mgb);
+  for (const char* cut : {"CUT.BMP", "CUT.MGB"}) {
+    SCOPED_TRACE(cut);
+    Script(std::string("TALL.BMP\r\n-k\r\n") + cut + "\r\n-y 40,20 1\r\n-k\r\n");
+    ASSERT_EQ(Play("wait:20,Enter,wait:20,Enter", {"--until", "3000"}), 0);
+    Script(std::string("TALL.BMP\r\n-k\r\n") + cut + "\r\n-k\r\n");
+    ASSERT_EQ(Play("wait:20,Enter,wait:20,Shift+Down*20,PageDown,Up"), 0);
+  }
+}
+
 TEST_F(PlayingShowTest, ThreeHundredPagesOfEnterEachActAtOnce) {
   std::string script;
   for (int i = 0; i < 300; ++i) script += "-c " + std::to_string(i % 4) + "\r\n-k\r\n";

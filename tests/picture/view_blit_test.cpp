@@ -124,6 +124,24 @@ TEST_F(ViewBlitTest, NamedCasesOnTheScreen) {
   EXPECT_EQ(s[160], kOldScreenByte);
 }
 
+TEST_F(ViewBlitTest, AHeightBeyondTheRowsHeldDrawsOnlyTheRowsHeld) {
+  // A failed load leaves a wide picture's width beside a taller picture's height: only the
+  // rows the bands hold at that width are drawn, as if the picture were that tall.
+  struct Case { int16_t width, height, y, wrap; };
+  const Case cases[] = {
+      {4096, 1000, 0, 0}, {4096, 1000, 200, 0}, {4096, 1000, 900, 0},  {4096, 1000, 40, 2},
+      {4096, 1000, 990, 2}, {3000, 1000, 300, 2}, {2048, 600, 400, 0}, {4096, 32767, -10, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " at y " << c.y << " wrap " << c.wrap);
+    const int16_t held = RowCapacity(GroupCount(c.width));
+    MakePicture(c.width, held);
+    const std::vector<uint8_t> expected = Expected(0, c.y, c.wrap);
+    pictureHeight = c.height;
+    ASSERT_EQ(Show(0, c.y, c.wrap), expected);
+  }
+}
+
 TEST_F(ViewBlitTest, NarrowRowsTileWithoutReadingPastTheRow) {
   // A 40-pixel picture: 10 bytes a row, repeated across the line.
   MakePicture(40, 3);
