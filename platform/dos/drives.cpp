@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <iconv.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -47,22 +49,37 @@ bool Convert(const char* to, const char* from, const std::string& in, std::strin
   return true;
 }
 
-bool EqualsIgnoringAsciiCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]);
-    unsigned char y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-    if (x != y) return false;
+// ASCII letters folded to lower case; the trail byte of a double-byte CP932 character is
+// left alone when `cp932` is set, since it may fall in the ASCII letter range.
+std::string FoldCase(const std::string& name, bool cp932) {
+  std::string out = name;
+  for (size_t i = 0; i < out.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(out[i]);
+    if (cp932 && IsCp932Lead(c)) {
+      ++i;
+    } else if (c >= 'A' && c <= 'Z') {
+      out[i] = static_cast<char>(c + 32);
+    }
   }
-  return true;
+  return out;
 }
 
-// Finds the entry of `folder` called `name` (UTF-8) without regard to ASCII case. An exact
-// match wins; otherwise the first match in byte order, so the choice never depends on the
-// order in which the host lists the folder.
-bool FindEntry(const std::string& folder, const std::string& name, std::string* found) {
+// A host entry's name as CP932 bytes: converted from UTF-8, or taken as it is when it is not
+// UTF-8 (unpacked archives leave names as raw CP932 bytes).
+std::string EntryCp932(const std::string& hostName) {
+  if (std::all_of(hostName.begin(), hostName.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    return hostName;  // ASCII reads the same in both
+  }
+  std::string cp932;
+  if (Utf8ToCp932(hostName, &cp932)) return cp932;
+  return hostName;
+}
+
+// Finds the entry of `folder` for the CP932 component `cp932` (`name` is its UTF-8 form),
+// without regard to ASCII case. An exact match wins; otherwise the first match in byte
+// order, so the choice never depends on the order in which the host lists the folder. Only
+// when nothing matches as written is the component looked up by its DOS form.
+bool FindEntry(const std::string& folder, const std::string& cp932, const std::string& name, std::string* found) {
   struct stat st;
   if (::lstat((folder + "/" + name).c_str(), &st) == 0) {
     *found = name;
@@ -70,16 +87,42 @@ bool FindEntry(const std::string& folder, const std::string& name, std::string* 
   }
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) return false;
-  std::vector<std::string> matches;
+  const std::string foldedName = FoldCase(name, false);
+  const std::string foldedCp932 = FoldCase(cp932, true);
+  std::string wanted83;
+  const bool tidy = DosShortForm(cp932, &wanted83);
+  std::vector<std::string> matches, shortMatches;
   while (dirent* entry = ::readdir(dir)) {
     const std::string candidate = entry->d_name;
     if (candidate == "." || candidate == "..") continue;
-    if (EqualsIgnoringAsciiCase(candidate, name)) matches.push_back(candidate);
+    const std::string candidateCp932 = EntryCp932(candidate);
+    if (FoldCase(candidate, false) == foldedName || FoldCase(candidateCp932, true) == foldedCp932) {
+      matches.push_back(candidate);
+    } else if (tidy && matches.empty()) {
+      std::string form;
+      if (DosShortForm(candidateCp932, &form) && form == wanted83) shortMatches.push_back(candidate);
+    }
   }
   ::closedir(dir);
-  if (matches.empty()) return false;
-  *found = *std::min_element(matches.begin(), matches.end());
+  const std::vector<std::string>& pick = matches.empty() ? shortMatches : matches;
+  if (pick.empty()) return false;
+  *found = *std::min_element(pick.begin(), pick.end());
   return true;
+}
+
+// The real path of a host path (links resolved), or "" when it does not exist.
+std::string RealPath(const std::string& path) {
+  char buffer[PATH_MAX];
+  if (::realpath(path.c_str(), buffer) == nullptr) return "";
+  return buffer;
+}
+
+// True when `path` (a real path) is `top` or lies below it.
+bool Inside(const std::string& path, const std::string& top) {
+  if (path.empty() || top.empty()) return false;
+  if (top == "/") return true;
+  return path.size() >= top.size() && path.compare(0, top.size(), top) == 0 &&
+         (path.size() == top.size() || path[top.size()] == '/');
 }
 
 // Resolves "." and ".." in place; ".." at the root stays at the root.
@@ -158,6 +201,45 @@ std::vector<std::string> DosSplitComponents(const char* body) {
 bool Cp932ToUtf8(const std::string& cp932, std::string* utf8) { return Convert("UTF-8", "CP932", cp932, utf8); }
 bool Utf8ToCp932(const std::string& utf8, std::string* cp932) { return Convert("CP932", "UTF-8", utf8, cp932); }
 
+bool DosShortForm(const std::string& cp932, std::string* form) {
+  // Trailing blanks and dots are dropped, as DOS drops them.
+  size_t end = cp932.size();
+  while (end > 0 && (cp932[end - 1] == ' ' || cp932[end - 1] == '.')) --end;
+  std::string base, extension;
+  bool dotSeen = false;
+  for (size_t i = 0; i < end; ++i) {
+    const unsigned char c = static_cast<unsigned char>(cp932[i]);
+    std::string& part = dotSeen ? extension : base;
+    if (IsCp932Lead(c)) {
+      if (i + 1 >= end) return false;
+      part += cp932.substr(i, 2);
+      ++i;
+      continue;
+    }
+    if (c == '.') {
+      if (dotSeen) return false;  // a second dot: no DOS name
+      dotSeen = true;
+      continue;
+    }
+    if (c <= ' ' || c == 0x7F || std::strchr("\"*+,/:;<=>?[\\]|", c) != nullptr) return false;
+    part += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  }
+  if (base.empty()) return false;
+  // The base name keeps 8 bytes and the extension 3, never half a double-byte character.
+  const auto cut = [](const std::string& part, size_t limit) {
+    size_t n = 0;
+    while (n < part.size()) {
+      const size_t step = IsCp932Lead(static_cast<unsigned char>(part[n])) ? 2 : 1;
+      if (n + step > limit) break;
+      n += step;
+    }
+    return part.substr(0, n);
+  };
+  *form = cut(base, 8);
+  if (!extension.empty()) *form += "." + cut(extension, 3);
+  return true;
+}
+
 bool DosResolvePath(const char* dosPath, DosPathUse use, std::string* hostPath) {
   if (dosPath == nullptr || dosPath[0] == '\0') return false;
   char drive = currentDrive;
@@ -177,12 +259,16 @@ bool DosResolvePath(const char* dosPath, DosPathUse use, std::string* hostPath) 
 
   std::string folder = DosDriveFolder(drive);
   if (folder.empty()) return false;
+  // Everything the path reaches must lie inside the drive once links are resolved; the drive
+  // folder may itself be a link.
+  const std::string top = RealPath(folder);
+  if (top.empty()) return false;
+  std::string name;
   for (size_t i = 0; i < parts.size(); ++i) {
-    std::string name;
     if (!Cp932ToUtf8(parts[i], &name) || name.empty()) return false;
     std::string entry;
     const bool last = i + 1 == parts.size();
-    if (FindEntry(folder, name, &entry)) {
+    if (FindEntry(folder, parts[i], name, &entry)) {
       folder += "/" + entry;
       if (!last && !IsDirectory(folder)) return false;
     } else if (last && use == DosPathUse::kCreate) {
@@ -191,8 +277,22 @@ bool DosResolvePath(const char* dosPath, DosPathUse use, std::string* hostPath) 
       return false;
     }
   }
-  if (use == DosPathUse::kExisting && !IsRegularFile(folder)) return false;
-  if (use == DosPathUse::kCreate && IsDirectory(folder)) return false;
-  *hostPath = folder;
+  const size_t slash = folder.rfind('/');
+  struct stat st;
+  const bool exists = ::lstat(folder.c_str(), &st) == 0;
+  if (use == DosPathUse::kExisting || exists) {
+    // An existing file, or a link, is used where it really is, and only inside the drive. A
+    // link that leads out, or nowhere, is missing for reading and is never written through.
+    const std::string real = RealPath(folder);
+    if (!Inside(real, top)) return false;
+    if (use == DosPathUse::kExisting && !IsRegularFile(real)) return false;
+    if (use == DosPathUse::kCreate && IsDirectory(real)) return false;
+    *hostPath = real;
+    return true;
+  }
+  // A new file: its folder must lie inside the drive.
+  const std::string parent = RealPath(folder.substr(0, slash));
+  if (!Inside(parent, top)) return false;
+  *hostPath = parent + folder.substr(slash);
   return true;
 }

@@ -27,8 +27,18 @@ enum class DosPathUse { kExisting, kCreate };
 // Resolves `dosPath` to a host path. For kExisting the path must name an existing regular
 // file. For kCreate every folder must exist; the file itself may not. Returns false when the
 // path cannot be resolved (no such drive, folder or file, a name that is not valid CP932).
+//
+// A component not found as written is looked up by its DOS form (DosShortForm), compared
+// with each host entry's own; host names that are raw CP932 bytes match as well as UTF-8
+// ones. The result, with links resolved, always lies inside the drive folder's real path:
+// a link that leads out of the drive (or nowhere) is missing, and is never written through.
 bool DosResolvePath(const char* dosPath, DosPathUse use, std::string* hostPath);
 
+// The name DOS would open for a CP932 path component: trailing blanks and dots dropped, ASCII
+// letters in upper case, the base name cut to 8 bytes and the extension to 3 (never half a
+// double-byte character). False for a name DOS refuses: a second dot, a blank or control
+// character inside, one of "*+,/:;<=>?[\]|, or nothing before the dot.
+bool DosShortForm(const std::string& cp932, std::string* form);
 // Splits a DOS path body into components, with double-byte characters kept whole.
 std::vector<std::string> DosSplitComponents(const char* body);
 // CP932 to UTF-8; false when the bytes are not valid CP932.

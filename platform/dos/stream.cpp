@@ -1,5 +1,9 @@
 #include "platform/dos/stream.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +21,11 @@ struct DosFile {
   bool ended = false;     // a text stream met Ctrl-Z or the end of the file
   int32_t pos = 0;        // text streams: byte offset of the next unread byte
   int32_t lastStart = 0;  // text streams: offset where the last character read began
+  // Writing goes to a temporary file beside the target, renamed over it when the stream is
+  // closed whole, so the old file stays until the new one is complete.
+  std::string targetPath;
+  std::string tempPath;
+  mode_t targetMode = 0;
 };
 
 namespace {
@@ -126,6 +135,53 @@ int ScanPair(Source& src, int16_t* first, int16_t* second) {
   return ScanDecimal(src, second) == 1 ? 2 : 1;
 }
 
+// Opens a temporary file beside `target` for writing it whole. Nothing is made when the
+// target exists and is read-only, or is no regular file: DOS would refuse to open it.
+FILE* OpenReplacement(const std::string& target, DosFile* file) {
+  struct stat st;
+  if (::stat(target.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0) return nullptr;
+    file->targetMode = st.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    file->targetMode = 0666 & ~mask;
+  }
+  const size_t slash = target.rfind('/');
+  std::string temp = target.substr(0, slash + 1) + "." + target.substr(slash + 1) + ".XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return nullptr;
+  FILE* fp = ::fdopen(fd, "wb");
+  if (fp == nullptr) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return nullptr;
+  }
+  file->targetPath = target;
+  file->tempPath = temp;
+  return fp;
+}
+
+// Flushes the temporary file to disk and renames it over the target; on any failure the
+// temporary file goes and the target keeps what it held.
+int FinishReplacement(DosFile* file) {
+  bool ok = std::fflush(file->fp) == 0 && std::ferror(file->fp) == 0;
+  const int fd = fileno(file->fp);
+  ok = ok && ::fchmod(fd, file->targetMode) == 0 && ::fsync(fd) == 0;
+  ok = std::fclose(file->fp) == 0 && ok;
+  if (ok && ::rename(file->tempPath.c_str(), file->targetPath.c_str()) == 0) {
+    const std::string folder = file->targetPath.substr(0, file->targetPath.rfind('/') + 1);
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dir >= 0) {
+      ::fsync(dir);
+      ::close(dir);
+    }
+    return 0;
+  }
+  ::unlink(file->tempPath.c_str());
+  return EOF;
+}
+
 }  // namespace
 
 DosFile* DosOpen(const char* dosPath, const char* mode) {
@@ -145,9 +201,12 @@ DosFile* DosOpen(const char* dosPath, const char* mode) {
   }
   std::string hostPath;
   if (!DosResolvePath(dosPath, writing ? DosPathUse::kCreate : DosPathUse::kExisting, &hostPath)) return nullptr;
-  FILE* fp = std::fopen(hostPath.c_str(), writing ? "wb" : "rb");
-  if (fp == nullptr) return nullptr;
   DosFile* file = new DosFile;
+  FILE* fp = writing ? OpenReplacement(hostPath, file) : std::fopen(hostPath.c_str(), "rb");
+  if (fp == nullptr) {
+    delete file;
+    return nullptr;
+  }
   file->fp = fp;
   file->text = text;
   file->writing = writing;
@@ -157,7 +216,7 @@ DosFile* DosOpen(const char* dosPath, const char* mode) {
 
 int DosClose(DosFile* file) {
   if (file == nullptr) return -1;
-  const int r = std::fclose(file->fp);
+  const int r = file->writing ? FinishReplacement(file) : std::fclose(file->fp);
   delete file;
   --openStreams;
   return r == 0 ? 0 : -1;

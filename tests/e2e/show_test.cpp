@@ -76,6 +76,25 @@ TEST_F(ShowTest, FunctionKeysPlayTheScriptsOfTheList) {
   EXPECT_EQ(tree.Read("drives/D/登録ｿﾌﾄ/FLIPSHOW.TMP"), "10\r\n0\r\n");
 }
 
+TEST_F(ShowTest, AStateFileLinkLeadingOutIsNeverWrittenThrough) {
+  // An unpacked show may hold links: one as the state file, pointing outside every drive.
+  Write("D/DATA/FLIPSHOW/FLIPSHOW.TXT", "A:\\ONE.TXT\r\n");
+  Write("A/ONE.TXT", "-c 1\r\n-k\r\n");
+  tree.MakeDir("drives/D/登録ｿﾌﾄ");
+  std::filesystem::create_symlink(tree.Path("elsewhere/x"), tree.Path("drives/") + kState);
+  ASSERT_EQ(Play("F1"), 0);
+  EXPECT_FALSE(std::filesystem::exists(tree.Path("elsewhere")));
+  EXPECT_TRUE(std::filesystem::is_symlink(tree.Path("drives/") + kState));
+  // A plain state file is replaced whole, and nothing else is left in its folder.
+  std::filesystem::remove(tree.Path("drives/") + kState);
+  Write("D/登録ｿﾌﾄ/FLIPSHOW.TMP", "10\r\n5\r\n");
+  ASSERT_EQ(Play(""), 0);
+  EXPECT_EQ(tree.Read("drives/D/登録ｿﾌﾄ/FLIPSHOW.TMP"), "10\r\n0\r\n");
+  size_t files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(tree.Path("drives/D/登録ｿﾌﾄ"))) files += e.is_regular_file();
+  EXPECT_EQ(files, 1u);
+}
+
 class PlayingShowTest : public ShowTest {
  protected:
   void SetUp() override {

@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <filesystem>
 
 #include "platform/dos/drives.h"
 #include "platform/dos/stream.h"
@@ -84,6 +89,170 @@ TEST_F(DosPathTest, WritingNeverCreatesFolders) {
   ASSERT_NE(f, nullptr);
   DosClose(f);
   EXPECT_TRUE(tree.Exists("D/EXISTS/New.Txt"));
+}
+
+TEST_F(DosPathTest, LinksReachOnlyWhatLiesInsideTheDrive) {
+  namespace fs = std::filesystem;
+  tree.Write("outside/P.BMP", "outside");
+  tree.Write("D/IN/P.BMP", "inside");
+  tree.Write("D/IN/DEEP/Q.TXT", "deep");
+  tree.Write("real/R.TXT", "via a linked drive");
+  fs::create_directory_symlink(tree.Path("outside"), tree.Path("D/OUTDIR"));      // a folder outside
+  fs::create_symlink(tree.Path("outside/P.BMP"), tree.Path("D/OUTFILE.BMP"));      // a file outside
+  fs::create_directory_symlink("IN", tree.Path("D/SAMEDIR"));                     // a folder inside
+  fs::create_symlink("IN/P.BMP", tree.Path("D/SAME.BMP"));                        // a file inside
+  fs::create_directory_symlink("../../outside", tree.Path("D/IN/UP"));            // out by "..", relative
+  fs::create_directory_symlink("../../IN/DEEP", tree.Path("D/IN/DEEP/BACK"));     // a loop back inside
+  fs::create_directory_symlink(tree.Path("D/IN"), tree.Path("outside/BACKIN"));   // outside, pointing in
+  fs::create_directory_symlink(tree.Path("D/OUTDIR"), tree.Path("D/CHAIN"));      // a chain that leaves
+  fs::create_symlink(tree.Path("nowhere"), tree.Path("D/DANGLING.TXT"));
+  fs::create_directory_symlink(tree.Path("real"), tree.Path("E"));                // the drive itself a link
+  struct Case { const char* path; const char* expect; } cases[] = {
+      {"D:\\OUTDIR\\P.BMP", "<none>"},        {"D:\\OUTFILE.BMP", "<none>"},
+      {"D:\\SAMEDIR\\P.BMP", "inside"},       {"D:\\SAME.BMP", "inside"},
+      {"D:\\samedir\\p.bmp", "inside"},       {"D:\\IN\\UP\\P.BMP", "<none>"},
+      {"D:\\IN\\DEEP\\BACK\\BACK\\Q.TXT", "deep"}, {"D:\\CHAIN\\P.BMP", "<none>"},
+      {"D:\\OUTDIR\\BACKIN\\P.BMP", "inside"}, {"D:\\DANGLING.TXT", "<none>"},
+      {"D:\\OUTDIR\\..\\IN\\P.BMP", "inside"},  // ".." is taken in the DOS path, not through the link
+      {"D:\\IN\\UP\\..\\..\\OUTDIR\\P.BMP", "<none>"},
+      {"E:\\R.TXT", "via a linked drive"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReadVia(c.path), c.expect) << c.path;
+
+  // Writing never goes through a link that leads out, nor creates a link's missing target.
+  EXPECT_EQ(DosOpen("D:\\DANGLING.TXT", "w"), nullptr);
+  EXPECT_FALSE(fs::exists(tree.Path("nowhere")));
+  EXPECT_EQ(DosOpen("D:\\OUTDIR\\NEW.TXT", "w"), nullptr);
+  EXPECT_EQ(DosOpen("D:\\OUTFILE.BMP", "w"), nullptr);
+  EXPECT_FALSE(fs::exists(tree.Path("outside/NEW.TXT")));
+  EXPECT_EQ(tree.Read("outside/P.BMP"), "outside");
+  // A link inside the drive is written where it leads, and stays a link.
+  DosFile* f = DosOpen("D:\\SAME.BMP", "wb");
+  ASSERT_NE(f, nullptr);
+  DosWrite("new", 1, 3, f);
+  EXPECT_EQ(DosClose(f), 0);
+  EXPECT_EQ(tree.Read("D/IN/P.BMP"), "new");
+  EXPECT_TRUE(fs::is_symlink(tree.Path("D/SAME.BMP")));
+  f = DosOpen("D:\\SAMEDIR\\MADE.TXT", "w");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(DosClose(f), 0);
+  EXPECT_TRUE(tree.Exists("D/IN/MADE.TXT"));
+}
+
+TEST_F(DosPathTest, NamesAreFoundAsDosWouldHaveOpenedThem) {
+  tree.Write("D/S0.TXT", "s0");
+  tree.Write("D/MAP.HOT", "map");
+  tree.Write("D/longfilename.text", "long");
+  tree.Write("D/表示テスト画像.BMP", "kanji");   // 14 bytes of CP932 before the dot
+  tree.Write("D/Exact.Txt ", "blank kept");      // a host name that really ends in a blank
+  tree.Write("D/ABCDEFGH.TXT", "first");
+  tree.Write("D/ABCDEFGHI.TXT", "second");       // the same DOS form as the one above
+  tree.Write(std::string("D/") + Sjis("生ＣＰ.TXT"), "raw cp932");  // a name that is not UTF-8
+  tree.Write("D/A.B.C", "two dots");
+  tree.Write("D/NO SPACE.TXT", "inner blank");
+  struct Case { std::string path; const char* expect; } cases[] = {
+      {"D:\\S0.TXT ", "s0"},              {"D:\\S0.TXT.", "s0"},
+      {"D:\\s0.txt . ", "s0"},            {"D:\\MAP.HOT  ", "map"},
+      {"D:\\LONGFILE.TEX", "long"},        {"D:\\LongFileName.Text", "long"},
+      {"D:\\LONGFILENAMES.TEXTS", "long"}, {Sjis("D:\\表示テスト.BMP"), "kanji"},
+      {Sjis("D:\\表示テスト画.BMP"), "kanji"},  // cut at 8 bytes, not half a character
+      {"D:\\Exact.Txt ", "blank kept"},    // found as written: the exact entry wins
+      {"D:\\ABCDEFGHXYZ.TXT", "first"},    // the first of several in byte order
+      {Sjis("D:\\生ＣＰ.TXT"), "raw cp932"},  {Sjis("D:\\生ＣＰ.txt "), "raw cp932"},
+      {"D:\\A.B.C ", "<none>"},            // a second dot: no DOS name, not tidied
+      {"D:\\NO SPACE.TXT ", "<none>"},     // an inner blank: not tidied
+      {"D:\\S0.TX", "<none>"},             {"D:\\.TXT", "<none>"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReadVia(c.path), c.expect) << c.path;
+}
+
+TEST_F(DosPathTest, ShortForms) {
+  struct Case { std::string name; const char* form; } cases[] = {
+      {"s0.txt", "S0.TXT"},    {"S0.TXT . ", "S0.TXT"},  {"abcdefghij.klmn", "ABCDEFGH.KLM"},
+      {"noext", "NOEXT"},      {"noext.", "NOEXT"},      {"a.b.c", nullptr},
+      {".hidden", nullptr},    {"in side.txt", nullptr}, {"q?.txt", nullptr},
+      {"tab\t.txt", nullptr},
+  };
+  for (const Case& c : cases) {
+    std::string form;
+    const bool ok = DosShortForm(c.name, &form);
+    EXPECT_EQ(ok, c.form != nullptr) << c.name;
+    if (ok && c.form != nullptr) {
+      EXPECT_EQ(form, c.form) << c.name;
+    }
+  }
+  // Half-width kana are single bytes and keep their case; 登録ｿﾌﾄ is 7 bytes, so with two more
+  // kanji the base is cut before the character that would cross byte 8.
+  std::string form;
+  ASSERT_TRUE(DosShortForm(Sjis("登録ｿﾌﾄ画像.txt"), &form));
+  EXPECT_EQ(form, Sjis("登録ｿﾌﾄ.TXT"));
+  ASSERT_TRUE(DosShortForm(Sjis("ｿﾌﾄ"), &form));
+  EXPECT_EQ(form, Sjis("ｿﾌﾄ"));
+}
+
+class DosWholeWriteTest : public DosPathTest {
+ protected:
+  void SetUp() override {
+    DosPathTest::SetUp();
+    tree.Write("D/STATE.TMP", "10\r\n3\r\n");
+  }
+  // Writes the two numbers of a state file; the result of the close.
+  int WriteState(const char* path) {
+    DosFile* f = DosOpen(path, "w");
+    if (f == nullptr) return -2;
+    DosWriteInt(f, 10);
+    DosWriteInt(f, 7);
+    return DosClose(f);
+  }
+  // The folder holds only these names (no temporary file left behind).
+  std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(tree.Path(folder))) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+TEST_F(DosWholeWriteTest, ReplacesTheFileWholeAndKeepsItsMode) {
+  ::chmod(tree.Path("D/STATE.TMP").c_str(), 0640);
+  ASSERT_EQ(WriteState("D:\\STATE.TMP"), 0);
+  EXPECT_EQ(tree.Read("D/STATE.TMP"), "10\r\n7\r\n");
+  struct stat st;
+  ASSERT_EQ(::stat(tree.Path("D/STATE.TMP").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(Names("D"), std::vector<std::string>{"STATE.TMP"});
+  // Until the stream is closed the old contents stay.
+  DosFile* f = DosOpen("D:\\STATE.TMP", "w");
+  ASSERT_NE(f, nullptr);
+  DosWriteInt(f, 99);
+  EXPECT_EQ(tree.Read("D/STATE.TMP"), "10\r\n7\r\n");
+  EXPECT_EQ(DosClose(f), 0);
+  EXPECT_EQ(tree.Read("D/STATE.TMP"), "99\r\n");
+}
+
+TEST_F(DosWholeWriteTest, NothingIsWrittenWhereDosWouldRefuse) {
+  EXPECT_EQ(WriteState("D:\\MISSING\\STATE.TMP"), -2);
+  EXPECT_FALSE(tree.Exists("D/MISSING"));
+  ::chmod(tree.Path("D/STATE.TMP").c_str(), 0444);  // read-only, even for the superuser
+  EXPECT_EQ(WriteState("D:\\STATE.TMP"), -2);
+  EXPECT_EQ(tree.Read("D/STATE.TMP"), "10\r\n3\r\n");
+  EXPECT_EQ(Names("D"), std::vector<std::string>{"STATE.TMP"});
+}
+
+TEST_F(DosWholeWriteTest, AFailedWriteKeepsTheOldState) {
+  // A file-size limit stands for a full disk: the new contents cannot be written whole.
+  struct rlimit old;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit tiny = old;
+  tiny.rlim_cur = 3;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
+  const int r = WriteState("D:\\STATE.TMP");
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(r, -1);
+  EXPECT_EQ(tree.Read("D/STATE.TMP"), "10\r\n3\r\n");
+  EXPECT_EQ(Names("D"), std::vector<std::string>{"STATE.TMP"});
 }
 
 }  // namespace
