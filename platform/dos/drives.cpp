@@ -1,7 +1,6 @@
 #include "platform/dos/drives.h"
 
 #include <dirent.h>
-#include <iconv.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -31,22 +30,6 @@ bool IsDirectory(const std::string& path) {
 bool IsRegularFile(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool Convert(const char* to, const char* from, const std::string& in, std::string* out) {
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-  out->clear();
-  std::string buffer(in.size() * 4 + 8, '\0');
-  char* inPtr = const_cast<char*>(in.data());
-  size_t inLeft = in.size();
-  char* outPtr = buffer.data();
-  size_t outLeft = buffer.size();
-  const size_t r = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-  iconv_close(cd);
-  if (r == static_cast<size_t>(-1) || inLeft != 0) return false;
-  out->assign(buffer.data(), buffer.size() - outLeft);
-  return true;
 }
 
 // ASCII letters folded to lower case; the trail byte of a double-byte CP932 character is
@@ -198,8 +181,6 @@ std::vector<std::string> DosSplitComponents(const char* body) {
   return parts;
 }
 
-bool Cp932ToUtf8(const std::string& cp932, std::string* utf8) { return Convert("UTF-8", "CP932", cp932, utf8); }
-bool Utf8ToCp932(const std::string& utf8, std::string* cp932) { return Convert("CP932", "UTF-8", utf8, cp932); }
 
 bool DosShortForm(const std::string& cp932, std::string* form) {
   // Trailing blanks and dots are dropped, as DOS drops them.

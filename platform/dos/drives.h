@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/cp932.h"
+
 // Forget every mapping and reset the current directory to A:\.
 void DosClearDrives();
 // Drive X: is DIR/X or DIR/x (whichever exists when a path is resolved).
@@ -41,9 +43,3 @@ bool DosResolvePath(const char* dosPath, DosPathUse use, std::string* hostPath);
 bool DosShortForm(const std::string& cp932, std::string* form);
 // Splits a DOS path body into components, with double-byte characters kept whole.
 std::vector<std::string> DosSplitComponents(const char* body);
-// CP932 to UTF-8; false when the bytes are not valid CP932.
-bool Cp932ToUtf8(const std::string& cp932, std::string* utf8);
-// UTF-8 to CP932; false when a character has no CP932 form.
-bool Utf8ToCp932(const std::string& utf8, std::string* cp932);
-// True for a byte that starts a double-byte CP932 character.
-inline bool IsCp932Lead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
