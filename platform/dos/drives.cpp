@@ -1,13 +1,9 @@
 #include "platform/dos/drives.h"
 
-#include <dirent.h>
-#include <limits.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
+
+#include "platform/host_fs.h"
 
 namespace {
 
@@ -23,13 +19,13 @@ int DriveIndex(char letter) {
 }
 
 bool IsDirectory(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  FsInfo info;
+  return FsStat(path, &info) && info.folder;
 }
 
 bool IsRegularFile(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  FsInfo info;
+  return FsStat(path, &info) && info.regular;
 }
 
 // ASCII letters folded to lower case; the trail byte of a double-byte CP932 character is
@@ -63,21 +59,18 @@ std::string EntryCp932(const std::string& hostName) {
 // order, so the choice never depends on the order in which the host lists the folder. Only
 // when nothing matches as written is the component looked up by its DOS form.
 bool FindEntry(const std::string& folder, const std::string& cp932, const std::string& name, std::string* found) {
-  struct stat st;
-  if (::lstat((folder + "/" + name).c_str(), &st) == 0) {
+  if (FsNameExists(folder + "/" + name)) {
     *found = name;
     return true;
   }
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return false;
+  std::vector<std::string> entries;
+  if (!FsListFolder(folder, &entries)) return false;
   const std::string foldedName = FoldCase(name, false);
   const std::string foldedCp932 = FoldCase(cp932, true);
   std::string wanted83;
   const bool tidy = DosShortForm(cp932, &wanted83);
   std::vector<std::string> matches, shortMatches;
-  while (dirent* entry = ::readdir(dir)) {
-    const std::string candidate = entry->d_name;
-    if (candidate == "." || candidate == "..") continue;
+  for (const std::string& candidate : entries) {
     const std::string candidateCp932 = EntryCp932(candidate);
     if (FoldCase(candidate, false) == foldedName || FoldCase(candidateCp932, true) == foldedCp932) {
       matches.push_back(candidate);
@@ -86,18 +79,10 @@ bool FindEntry(const std::string& folder, const std::string& cp932, const std::s
       if (DosShortForm(candidateCp932, &form) && form == wanted83) shortMatches.push_back(candidate);
     }
   }
-  ::closedir(dir);
   const std::vector<std::string>& pick = matches.empty() ? shortMatches : matches;
   if (pick.empty()) return false;
   *found = *std::min_element(pick.begin(), pick.end());
   return true;
-}
-
-// The real path of a host path (links resolved), or "" when it does not exist.
-std::string RealPath(const std::string& path) {
-  char buffer[PATH_MAX];
-  if (::realpath(path.c_str(), buffer) == nullptr) return "";
-  return buffer;
 }
 
 // True when `path` (a real path) is `top` or lies below it.
@@ -242,7 +227,7 @@ bool DosResolvePath(const char* dosPath, DosPathUse use, std::string* hostPath) 
   if (folder.empty()) return false;
   // Everything the path reaches must lie inside the drive once links are resolved; the drive
   // folder may itself be a link.
-  const std::string top = RealPath(folder);
+  const std::string top = FsRealPath(folder);
   if (top.empty()) return false;
   std::string name;
   for (size_t i = 0; i < parts.size(); ++i) {
@@ -259,12 +244,11 @@ bool DosResolvePath(const char* dosPath, DosPathUse use, std::string* hostPath) 
     }
   }
   const size_t slash = folder.rfind('/');
-  struct stat st;
-  const bool exists = ::lstat(folder.c_str(), &st) == 0;
+  const bool exists = FsNameExists(folder);
   if (use == DosPathUse::kExisting || exists) {
     // An existing file, or a link, is used where it really is, and only inside the drive. A
     // link that leads out, or nowhere, is missing for reading and is never written through.
-    const std::string real = RealPath(folder);
+    const std::string real = FsRealPath(folder);
     if (!Inside(real, top)) return false;
     if (use == DosPathUse::kExisting && !IsRegularFile(real)) return false;
     if (use == DosPathUse::kCreate && IsDirectory(real)) return false;
@@ -272,7 +256,7 @@ bool DosResolvePath(const char* dosPath, DosPathUse use, std::string* hostPath) 
     return true;
   }
   // A new file: its folder must lie inside the drive.
-  const std::string parent = RealPath(folder.substr(0, slash));
+  const std::string parent = FsRealPath(folder.substr(0, slash));
   if (!Inside(parent, top)) return false;
   *hostPath = parent + folder.substr(slash);
   return true;

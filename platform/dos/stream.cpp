@@ -1,9 +1,5 @@
 #include "platform/dos/stream.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -11,9 +7,8 @@
 #include <string>
 
 #include "platform/dos/drives.h"
+#include "platform/host_fs.h"
 
-// A stream belongs to the one thread that plays the show, so the C library's per-call stream
-// locking is skipped (the *_unlocked calls).
 struct DosFile {
   FILE* fp = nullptr;
   bool text = false;
@@ -23,9 +18,7 @@ struct DosFile {
   int32_t lastStart = 0;  // text streams: offset where the last character read began
   // Writing goes to a temporary file beside the target, renamed over it when the stream is
   // closed whole, so the old file stays until the new one is complete.
-  std::string targetPath;
-  std::string tempPath;
-  mode_t targetMode = 0;
+  FsReplacement replacement;
 };
 
 namespace {
@@ -36,10 +29,10 @@ constexpr int kCtrlZ = 0x1A;
 
 // Reads one character the way the DOS C library delivers it.
 int ReadChar(DosFile* f) {
-  if (!f->text) return getc_unlocked(f->fp);
+  if (!f->text) return FsGetByte(f->fp);
   if (f->ended) return EOF;
   f->lastStart = f->pos;
-  const int c = getc_unlocked(f->fp);
+  const int c = FsGetByte(f->fp);
   if (c == EOF) {
     f->ended = true;
     return EOF;
@@ -51,7 +44,7 @@ int ReadChar(DosFile* f) {
   }
   ++f->pos;
   if (c == '\r') {
-    const int next = getc_unlocked(f->fp);
+    const int next = FsGetByte(f->fp);
     if (next == '\n') {
       ++f->pos;
       return '\n';
@@ -135,53 +128,6 @@ int ScanPair(Source& src, int16_t* first, int16_t* second) {
   return ScanDecimal(src, second) == 1 ? 2 : 1;
 }
 
-// Opens a temporary file beside `target` for writing it whole. Nothing is made when the
-// target exists and is read-only, or is no regular file: DOS would refuse to open it.
-FILE* OpenReplacement(const std::string& target, DosFile* file) {
-  struct stat st;
-  if (::stat(target.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0) return nullptr;
-    file->targetMode = st.st_mode & 07777;
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    file->targetMode = 0666 & ~mask;
-  }
-  const size_t slash = target.rfind('/');
-  std::string temp = target.substr(0, slash + 1) + "." + target.substr(slash + 1) + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return nullptr;
-  FILE* fp = ::fdopen(fd, "wb");
-  if (fp == nullptr) {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    return nullptr;
-  }
-  file->targetPath = target;
-  file->tempPath = temp;
-  return fp;
-}
-
-// Flushes the temporary file to disk and renames it over the target; on any failure the
-// temporary file goes and the target keeps what it held.
-int FinishReplacement(DosFile* file) {
-  bool ok = std::fflush(file->fp) == 0 && std::ferror(file->fp) == 0;
-  const int fd = fileno(file->fp);
-  ok = ok && ::fchmod(fd, file->targetMode) == 0 && ::fsync(fd) == 0;
-  ok = std::fclose(file->fp) == 0 && ok;
-  if (ok && ::rename(file->tempPath.c_str(), file->targetPath.c_str()) == 0) {
-    const std::string folder = file->targetPath.substr(0, file->targetPath.rfind('/') + 1);
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dir >= 0) {
-      ::fsync(dir);
-      ::close(dir);
-    }
-    return 0;
-  }
-  ::unlink(file->tempPath.c_str());
-  return EOF;
-}
-
 }  // namespace
 
 DosFile* DosOpen(const char* dosPath, const char* mode) {
@@ -202,7 +148,7 @@ DosFile* DosOpen(const char* dosPath, const char* mode) {
   std::string hostPath;
   if (!DosResolvePath(dosPath, writing ? DosPathUse::kCreate : DosPathUse::kExisting, &hostPath)) return nullptr;
   DosFile* file = new DosFile;
-  FILE* fp = writing ? OpenReplacement(hostPath, file) : std::fopen(hostPath.c_str(), "rb");
+  FILE* fp = writing ? FsBeginReplacement(hostPath, &file->replacement) : FsOpenForReading(hostPath);
   if (fp == nullptr) {
     delete file;
     return nullptr;
@@ -216,7 +162,7 @@ DosFile* DosOpen(const char* dosPath, const char* mode) {
 
 int DosClose(DosFile* file) {
   if (file == nullptr) return -1;
-  const int r = file->writing ? FinishReplacement(file) : std::fclose(file->fp);
+  const int r = file->writing ? (FsFinishReplacement(file->fp, file->replacement) ? 0 : -1) : std::fclose(file->fp);
   delete file;
   --openStreams;
   return r == 0 ? 0 : -1;
@@ -238,7 +184,7 @@ char* DosGets(char* buffer, int size, DosFile* file) {
 
 size_t DosRead(void* buffer, size_t itemSize, size_t count, DosFile* file) {
   if (file == nullptr || file->writing || itemSize == 0 || count == 0) return 0;
-  if (!file->text) return fread_unlocked(buffer, itemSize, count, file->fp);
+  if (!file->text) return FsReadBytes(buffer, itemSize, count, file->fp);
   unsigned char* out = static_cast<unsigned char*>(buffer);
   const size_t total = itemSize * count;
   size_t n = 0;
@@ -256,8 +202,8 @@ size_t DosWrite(const void* buffer, size_t itemSize, size_t count, DosFile* file
   const unsigned char* in = static_cast<const unsigned char*>(buffer);
   const size_t total = itemSize * count;
   for (size_t i = 0; i < total; ++i) {
-    if (in[i] == '\n' && fputc_unlocked('\r', file->fp) == EOF) return i / itemSize;
-    if (fputc_unlocked(in[i], file->fp) == EOF) return i / itemSize;
+    if (in[i] == '\n' && FsPutByte('\r', file->fp) == EOF) return i / itemSize;
+    if (FsPutByte(in[i], file->fp) == EOF) return i / itemSize;
   }
   return count;
 }
@@ -295,12 +241,6 @@ int DosReadInt(DosFile* file, int16_t* value) {
   if (file == nullptr || file->writing) return -1;
   StreamSource src{file};
   return ScanDecimal(src, value);
-}
-
-int DosReadPair(DosFile* file, int16_t* first, int16_t* second) {
-  if (file == nullptr || file->writing) return -1;
-  StreamSource src{file};
-  return ScanPair(src, first, second);
 }
 
 int DosReadPairName(DosFile* file, int16_t* first, int16_t* second, char* name, size_t nameSize) {

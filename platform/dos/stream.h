@@ -34,8 +34,6 @@ void DosRewind(DosFile* file);
 
 // fscanf "%d": 1 when a number was read, 0 when the input did not match, -1 at the end.
 int DosReadInt(DosFile* file, int16_t* value);
-// fscanf "%d,%d": the count of numbers read (0, 1 or 2), -1 at the end before the first.
-int DosReadPair(DosFile* file, int16_t* first, int16_t* second);
 // fscanf "%d,%d %s": the count of fields read (0 to 3), -1 at the end before the first. The
 // word is stored cut to nameSize - 1 bytes; the rest of an over-long word is read and dropped.
 int DosReadPairName(DosFile* file, int16_t* first, int16_t* second, char* name, size_t nameSize);

@@ -4,13 +4,12 @@
 // any entry is read.
 #include "platform/host/resource_library.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstring>
 #include <map>
 
 #include "platform/byte_order.h"
+#include "platform/host_fs.h"
 
 namespace {
 
@@ -237,7 +236,7 @@ uint8_t GrayOf(uint32_t blue, uint32_t green, uint32_t red) {
 
 // A library read from disk, with the file's size and time when it was read.
 struct CachedLibrary {
-  off_t fileSize = -1;
+  int64_t fileSize = -1;
   int64_t modifiedNs = 0;
   bool valid = false;
   std::vector<uint8_t> image;
@@ -252,29 +251,29 @@ std::map<std::string, CachedLibrary>& Cache() {
 // The parsed library at hostPath, from the cache while the file is unchanged. Null when the
 // file cannot be read or is not a library.
 const CachedLibrary* OpenLibrary(const std::string& hostPath) {
-  struct stat st;
-  if (stat(hostPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+  FsInfo st;
+  if (!FsStat(hostPath, &st) || !st.regular) {
     Cache().erase(hostPath);
     return nullptr;
   }
-  int64_t modifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  const int64_t size = static_cast<int64_t>(st.size);
   CachedLibrary& entry = Cache()[hostPath];
-  if (entry.fileSize == st.st_size && entry.modifiedNs == modifiedNs)
+  if (entry.fileSize == size && entry.modifiedNs == st.modifiedNs)
     return entry.valid ? &entry : nullptr;
 
   entry = CachedLibrary{};
-  entry.fileSize = st.st_size;
-  entry.modifiedNs = modifiedNs;
-  if (static_cast<uint64_t>(st.st_size) > kMaxLibraryBytes) return nullptr;
-  FILE* file = std::fopen(hostPath.c_str(), "rb");
+  entry.fileSize = size;
+  entry.modifiedNs = st.modifiedNs;
+  if (st.size > kMaxLibraryBytes) return nullptr;
+  FILE* file = FsOpenForReading(hostPath);
   if (file == nullptr) {
     entry.fileSize = -1;  // try again next time
     return nullptr;
   }
-  entry.image.resize(static_cast<size_t>(st.st_size));
-  size_t got = std::fread(entry.image.data(), 1, entry.image.size(), file);
-  // One byte more than stat said means the file grew meanwhile: read it again next time.
-  bool whole = got == entry.image.size() && std::fgetc(file) == EOF;
+  entry.image.resize(static_cast<size_t>(st.size));
+  size_t got = FsReadBytes(entry.image.data(), 1, entry.image.size(), file);
+  // One byte more than the size said means the file grew meanwhile: read it again next time.
+  bool whole = got == entry.image.size() && FsGetByte(file) == EOF;
   std::fclose(file);
   if (!whole) {
     entry = CachedLibrary{};

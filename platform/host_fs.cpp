@@ -1,0 +1,98 @@
+// The host file system on POSIX.
+#include "platform/host_fs.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+bool FsStat(const std::string& path, FsInfo* info) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return false;
+  info->folder = S_ISDIR(st.st_mode);
+  info->regular = S_ISREG(st.st_mode);
+  info->size = static_cast<uint64_t>(st.st_size);
+  info->modifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  info->mode = st.st_mode & 07777;
+  return true;
+}
+
+bool FsNameExists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool FsListFolder(const std::string& path, std::vector<std::string>* names) {
+  DIR* dir = ::opendir(path.c_str());
+  if (dir == nullptr) return false;
+  names->clear();
+  while (dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names->push_back(name);
+  }
+  ::closedir(dir);
+  return true;
+}
+
+std::string FsRealPath(const std::string& path) {
+  char buffer[PATH_MAX];
+  if (::realpath(path.c_str(), buffer) == nullptr) return "";
+  return buffer;
+}
+
+FILE* FsOpenForReading(const std::string& path) { return std::fopen(path.c_str(), "rb"); }
+
+int FsGetByte(FILE* file) { return getc_unlocked(file); }
+
+size_t FsReadBytes(void* buffer, size_t itemSize, size_t count, FILE* file) {
+  return fread_unlocked(buffer, itemSize, count, file);
+}
+
+int FsPutByte(int byte, FILE* file) { return fputc_unlocked(byte, file); }
+
+FILE* FsBeginReplacement(const std::string& target, FsReplacement* replacement) {
+  struct stat st;
+  if (::stat(target.c_str(), &st) == 0) {
+    // DOS refuses to open a read-only file for writing, whoever runs the program.
+    if (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0) return nullptr;
+    replacement->mode = st.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    replacement->mode = 0666 & ~mask;
+  }
+  const size_t slash = target.rfind('/');
+  std::string temp = target.substr(0, slash + 1) + "." + target.substr(slash + 1) + ".XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return nullptr;
+  FILE* file = ::fdopen(fd, "wb");
+  if (file == nullptr) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return nullptr;
+  }
+  replacement->target = target;
+  replacement->temp = temp;
+  return file;
+}
+
+bool FsFinishReplacement(FILE* file, const FsReplacement& replacement) {
+  bool ok = std::fflush(file) == 0 && std::ferror(file) == 0;
+  const int fd = fileno(file);
+  ok = ok && ::fchmod(fd, replacement.mode) == 0 && ::fsync(fd) == 0;
+  ok = std::fclose(file) == 0 && ok;
+  if (ok && ::rename(replacement.temp.c_str(), replacement.target.c_str()) == 0) {
+    // The rename itself reaches the disk with its folder.
+    const std::string folder = replacement.target.substr(0, replacement.target.rfind('/') + 1);
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dir >= 0) {
+      ::fsync(dir);
+      ::close(dir);
+    }
+    return true;
+  }
+  ::unlink(replacement.temp.c_str());
+  return false;
+}

@@ -1,0 +1,47 @@
+// The host's file system, as the platform layer uses it: looking at names, listing folders,
+// reading files and replacing them whole. Everything the DOS layer and the resource library
+// ask of the host goes through these few operations, so a port (another OS, a browser's
+// in-memory file system) replaces this header's one source file. Streams are the C
+// library's FILE; these add what standard C lacks.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+struct FsInfo {
+  bool folder = false;
+  bool regular = false;
+  uint64_t size = 0;
+  int64_t modifiedNs = 0;  // modification time, nanoseconds since the epoch
+  uint32_t mode = 0;       // permission bits
+};
+
+// What is at `path`, links followed; false when nothing is there.
+bool FsStat(const std::string& path, FsInfo* info);
+// True when the name itself exists (a link counts, wherever it points).
+bool FsNameExists(const std::string& path);
+// The folder's entries other than "." and "..", in the order the host lists them.
+bool FsListFolder(const std::string& path, std::vector<std::string>* names);
+// The path with every link resolved, or "" when it does not exist.
+std::string FsRealPath(const std::string& path);
+
+// A file opened for reading in binary; nullptr when it cannot be opened.
+FILE* FsOpenForReading(const std::string& path);
+// Unlocked byte and block access: a stream belongs to the one thread that plays the show.
+int FsGetByte(FILE* file);
+size_t FsReadBytes(void* buffer, size_t itemSize, size_t count, FILE* file);
+int FsPutByte(int byte, FILE* file);
+
+// A new version of `target`, written beside it and renamed over it when complete.
+struct FsReplacement {
+  std::string target;
+  std::string temp;
+  uint32_t mode = 0;  // the target's permission bits, or the default for a new file
+};
+// Opens the temporary file; nullptr (and nothing made) when the target exists and is not a
+// regular file or is read-only, or when the temporary file cannot be made.
+FILE* FsBeginReplacement(const std::string& target, FsReplacement* replacement);
+// Closes the stream, flushes it to disk and renames it over the target; on any failure the
+// temporary file is removed and the target keeps what it held. False on failure.
+bool FsFinishReplacement(FILE* file, const FsReplacement& replacement);
