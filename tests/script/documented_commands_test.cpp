@@ -1,0 +1,89 @@
+// The README's "Writing a show" and the man page document every dash command and placement
+// option the player knows. The player is asked which letters mean something: a dash letter
+// is a command when it does not play as the one-second pause, a placement letter is an option
+// when it changes the view.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "app/player_state.h"
+#include "platform/host/services.h"
+#include "script/script_step.h"
+#include "tests/support/player_world.h"
+#include "tests/support/show_builder.h"
+
+namespace {
+
+std::string ReadSourceFile(const std::string& relative) {
+  std::ifstream in(std::string(FLIPSHOW_SOURCE_DIR) + "/" + relative);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+class DocumentedCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    OpenPlayerWindow();
+    world.tree().Write("A/P.BMP", PatternBmp(2000, 600));
+  }
+  int16_t Step(const std::string& line) {
+    world.tree().Write("A/S.TXT", line + "\r\n");
+    if (player.scriptFile != nullptr) DosClose(player.scriptFile);
+    OpenScript("A:\\S.TXT");
+    HostClearCallLog();
+    return RunScriptStep(player.scriptFile);
+  }
+  // The view fields a picture line leaves.
+  std::vector<int> View(const std::string& line) {
+    Step(line);
+    return {player.viewX, player.viewY, player.viewWidth, player.viewHeight, player.wrapMode,
+            player.minX, player.maxX, player.minY, player.maxY};
+  }
+  PlayerWorld world;
+};
+
+TEST_F(DocumentedCommandsTest, EveryDashCommandAndPlacementOptionIsInBothDocuments) {
+  const std::string readme = ReadSourceFile("README.md");
+  const std::string man = ReadSourceFile("doc/flipshow.1");
+  ASSERT_FALSE(readme.empty());
+  ASSERT_FALSE(man.empty());
+
+  std::string commands;
+  for (char letter = 'a'; letter <= 'z'; ++letter) {
+    player.stepTimer = 0;
+    player.waitingForKey = 0;
+    Step(std::string("-") + letter);
+    bool pause = false;
+    for (const HostCallRecord& call : HostCallLog()) {
+      if (call.number == kHostSetTimer && call.args.size() >= 3 && call.args[2] == 1000) pause = true;
+    }
+    if (player.stepTimer != 0) HostKillTimer(player.mainWindow, player.stepTimer);
+    player.stepTimer = 0;
+    if (!pause) commands += letter;
+  }
+  EXPECT_EQ(commands.size(), 8u) << commands;  // a change here needs the documents changed too
+  for (char letter : commands) {
+    EXPECT_NE(readme.find(std::string("`-") + letter), std::string::npos) << "README lacks -" << letter;
+    EXPECT_NE(man.find(std::string("\\-") + letter), std::string::npos) << "man page lacks -" << letter;
+  }
+
+  const std::vector<int> plain = View("P.BMP");
+  std::string options;
+  for (char letter = 'a'; letter <= 'z'; ++letter) {
+    if (View(std::string("P.BMP ") + letter + "=8") != plain || View(std::string("P.BMP ") + letter + "c") != plain) {
+      options += letter;
+    }
+  }
+  EXPECT_EQ(options, "hvxy");
+  for (char letter : options) {
+    for (const std::string& form : {std::string(1, letter) + "=", std::string(1, letter) + ":",
+                                    std::string(1, letter) + "c", std::string(1, letter) + "c:"}) {
+      EXPECT_NE(readme.find("`" + form), std::string::npos) << "README lacks " << form;
+      EXPECT_NE(man.find(form), std::string::npos) << "man page lacks " << form;
+    }
+  }
+}
+
+}  // namespace
