@@ -4,16 +4,13 @@
 #include "app/window_proc.h"
 #include "picture/view_blit.h"
 #include "platform/dos/stream.h"
+#include "platform/host/messages.h"
 #include "platform/host/services.h"
 #include "script/launch_files.h"
 #include "script/text_routines.h"
 
 namespace {
 
-constexpr uint16_t kEnter = 0x0d, kAlt = 0x12, kEscape = 0x1b, kHome = 0x24;
-constexpr uint16_t kPageUp = 0x21, kPageDown = 0x22;
-constexpr uint16_t kLeft = 0x25, kUp = 0x26, kRight = 0x27, kDown = 0x28;
-constexpr uint16_t kF1 = 0x70, kF10 = 0x79;
 constexpr int kViewLimit = 10000;
 
 void PostStep() { HostPostMessage(player.mainWindow, kStepMessage, 0, 0); }
@@ -29,7 +26,7 @@ int Magnitude(int16_t v) { return v < 0 ? -static_cast<int>(v) : v; }
 
 // Moves the view by one step in the key's direction, inside the scroll area unless wrapping.
 void Scroll(uint16_t window, uint16_t key, bool shift, int16_t fromTimer) {
-  const bool horizontal = key == kLeft || key == kRight;
+  const bool horizontal = key == kKeyLeft || key == kKeyRight;
   int step;
   if (horizontal) {
     step = player.autoStepX != 0 ? Magnitude(player.autoStepX) : shift && player.viewWidth > 40 ? 40 : 4;
@@ -43,7 +40,7 @@ void Scroll(uint16_t window, uint16_t key, bool shift, int16_t fromTimer) {
   const bool wrap = (player.wrapMode & (horizontal ? 1 : 2)) != 0;
   const int16_t old = coordinate;
   int v = coordinate;
-  if (key == kLeft || key == kUp) {
+  if (key == kKeyLeft || key == kKeyUp) {
     if (fromTimer == 0 && v - step < lo) {
       if (wrap) {
         v = v - step + (hi - lo);
@@ -81,7 +78,7 @@ void SelectScript(uint16_t window, uint16_t key, bool shift, bool ctrl) {
   StopAutoScroll();
   if (player.scriptFile != nullptr) DosClose(player.scriptFile);
   player.scriptFile = nullptr;
-  player.listIndex = static_cast<int16_t>(key - kF1 + (shift ? 10 : 0) + (ctrl ? 20 : 0));
+  player.listIndex = static_cast<int16_t>(key - kKeyF1 + (shift ? 10 : 0) + (ctrl ? 20 : 0));
   ReadListEntry(player.listIndex);
   if (player.scriptPath[0] == '\0') {
     player.listIndex = 0;
@@ -103,10 +100,10 @@ void SelectScript(uint16_t window, uint16_t key, bool shift, bool ctrl) {
 
 int32_t HandleKeyDown(uint16_t window, uint16_t key, int32_t lng, int16_t fromTimer) {
   if (player.busy != 0) return 0;
-  const bool shift = HostKeyState(0x10) != 0;
-  const bool ctrl = HostKeyState(0x11) != 0;
+  const bool shift = HostKeyState(kKeyShift) != 0;
+  const bool ctrl = HostKeyState(kKeyCtrl) != 0;
   switch (key) {
-    case kEnter:
+    case kKeyEnter:
       if (player.waitingForKey != 0) {
         player.waitingForKey = 0;
         PostStep();
@@ -119,7 +116,7 @@ int32_t HandleKeyDown(uint16_t window, uint16_t key, int32_t lng, int16_t fromTi
         StopAutoScroll();
       }
       return 0;
-    case kAlt:
+    case kKeyAlt:
       if (player.listPath[0] != '\0') {
         player.hostPaused = static_cast<int16_t>(player.hostPaused ^ 1);
         if (player.hostPaused != 0) {
@@ -130,7 +127,7 @@ int32_t HandleKeyDown(uint16_t window, uint16_t key, int32_t lng, int16_t fromTi
         PostPaint(window);
       }
       return 0;
-    case kEscape:
+    case kKeyEscape:
       if (player.listPath[0] != '\0') {
         player.busy = 1;
         FillScreen(1);
@@ -143,7 +140,7 @@ int32_t HandleKeyDown(uint16_t window, uint16_t key, int32_t lng, int16_t fromTi
         PostPaint(window);
       }
       return 0;
-    case kHome:
+    case kKeyHome:
       player.busy = 1;
       HandBackToHost();
       HostService8D();
@@ -151,18 +148,18 @@ int32_t HandleKeyDown(uint16_t window, uint16_t key, int32_t lng, int16_t fromTi
       player.busy = 0;
       PostPaint(window);
       return 0;
-    case kPageUp:
-    case kPageDown:
+    case kKeyPageUp:
+    case kKeyPageDown:
       PostPaint(window);
       break;
-    case kLeft:
-    case kUp:
-    case kRight:
-    case kDown:
+    case kKeyLeft:
+    case kKeyUp:
+    case kKeyRight:
+    case kKeyDown:
       Scroll(window, key, shift, fromTimer);
       break;
     default:
-      if (key >= kF1 && key <= kF10) {
+      if (key >= kKeyF1 && key <= kKeyF10) {
         if (player.listPath[0] != '\0') SelectScript(window, key, shift, ctrl);
         break;
       }

@@ -5,12 +5,11 @@
 #include "app/player_state.h"
 #include "app/title_screen.h"
 #include "picture/view_blit.h"
+#include "platform/host/messages.h"
 #include "platform/host/services.h"
 #include "script/script_step.h"
 
 namespace {
-
-constexpr uint16_t kLeft = 0x25, kUp = 0x26, kRight = 0x27, kDown = 0x28;
 
 void PostStep() { HostPostMessage(player.mainWindow, kStepMessage, 0, 0); }
 
@@ -19,11 +18,11 @@ void AutoScrollTick(uint16_t window) {
   const int16_t oldX = player.viewX;
   const int16_t oldY = player.viewY;
   if (player.autoCountX > 0) {
-    HandleMessage(window, kKeyDownMessage, player.autoStepX < 0 ? kLeft : kRight, 0, 1);
+    HandleMessage(window, kKeyDownMessage, player.autoStepX < 0 ? kKeyLeft : kKeyRight, 0, 1);
     if (--player.autoCountX == 0) player.autoStepX = 0;
   }
   if (player.autoCountY > 0) {
-    HandleMessage(window, kKeyDownMessage, player.autoStepY < 0 ? kUp : kDown, 0, 1);
+    HandleMessage(window, kKeyDownMessage, player.autoStepY < 0 ? kKeyUp : kKeyDown, 0, 1);
     if (--player.autoCountY == 0) player.autoStepY = 0;
   }
   if (player.autoCountX > 0 || player.autoCountY > 0) {
@@ -61,31 +60,31 @@ int32_t WindowProc(uint16_t window, uint16_t message, uint16_t word, int32_t lng
 
 int32_t HandleMessage(uint16_t window, uint16_t message, uint16_t word, int32_t lng, int16_t fromTimer) {
   switch (message) {
-    case 1:  // create: start the steps circulating
+    case kCreateMessage:  // start the steps circulating
       HostService9C(window, 0x700);
       if (HostPostMessage(window, kStepMessage, 0, 0) == 0) HostBeep(1400, 2);
       return 0;
-    case 2:  // destroy
+    case kDestroyMessage:
       HostService81(player.hostObject80);
       HostPostQuit();
       return 0;
     case kPaintMessage:
       PaintTitleScreen(window);
       return 0;
-    case 16:  // close
+    case kCloseMessage:
       HostDestroyWindow(window);
       return 0;
     case kKeyDownMessage:
       return HandleKeyDown(window, word, lng, fromTimer);
-    case 273:
+    case kHostMessage111:
       return 0;
     case kTimerMessage:
     case kStepMessage:
       HandleStep(window, message, word);
       return 0;
-    case 0x503:
+    case kHostMessage503:
       return word == 0 ? HostDefWindowProc(window, message, word, lng) : 0;
-    case 0x505:
+    case kHostMessage505:
       return word == 9 ? HostDefWindowProc(window, message, word, lng) : 0;
     default:
       return HostDefWindowProc(window, message, word, lng);

@@ -2,10 +2,10 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/host/messages.h"
+
+// The player's own message: each one runs at most one step of the script.
 constexpr uint16_t kStepMessage = 0x401;
-constexpr uint16_t kPaintMessage = 15;
-constexpr uint16_t kTimerMessage = 275;
-constexpr uint16_t kKeyDownMessage = 256;
 
 int32_t WindowProc(uint16_t window, uint16_t message, uint16_t word, int32_t lng, int32_t, int32_t);
 // fromTimer is 1 only for the direction keys of automatic scrolling.

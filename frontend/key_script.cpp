@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "platform/host/messages.h"
+
 namespace {
 
 std::string Lower(std::string s) {
@@ -33,9 +35,9 @@ uint16_t KeyCodeByName(const std::string& name) {
     const char* name;
     uint16_t code;
   } kKeys[] = {
-      {"enter", 0x0d},    {"alt", 0x12},  {"escape", 0x1b}, {"esc", 0x1b},   {"home", 0x24},
-      {"pageup", 0x21},   {"pagedown", 0x22}, {"left", 0x25}, {"up", 0x26},  {"right", 0x27},
-      {"down", 0x28},
+      {"enter", kKeyEnter},   {"alt", kKeyAlt},  {"escape", kKeyEscape}, {"esc", kKeyEscape},   {"home", kKeyHome},
+      {"pageup", kKeyPageUp},   {"pagedown", kKeyPageDown}, {"left", kKeyLeft}, {"up", kKeyUp},  {"right", kKeyRight},
+      {"down", kKeyDown},
   };
   const std::string key = Lower(name);
   for (const auto& k : kKeys) {
@@ -43,7 +45,7 @@ uint16_t KeyCodeByName(const std::string& name) {
   }
   if (key.size() >= 2 && key[0] == 'f') {
     uint32_t n = 0;
-    if (ParseCount(key.substr(1), 10, &n) && n >= 1) return static_cast<uint16_t>(0x70 + n - 1);
+    if (ParseCount(key.substr(1), 10, &n) && n >= 1) return static_cast<uint16_t>(kKeyF1 + n - 1);
   }
   return 0;
 }

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "frontend/png_writer.h"
+#include "platform/host/messages.h"
 #include "platform/host/runtime.h"
 #include "platform/host/screen.h"
 
@@ -45,20 +46,20 @@ uint16_t VirtualKeyOfSdlKey(int32_t sdlKey, bool* repeats) {
   *repeats = false;
   switch (sdlKey) {
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return 0x0d;
+    case SDLK_KP_ENTER: return kKeyEnter;
     case SDLK_LALT:
-    case SDLK_RALT: return 0x12;
-    case SDLK_ESCAPE: return 0x1b;
-    case SDLK_HOME: return 0x24;
-    case SDLK_PAGEUP: *repeats = true; return 0x21;
-    case SDLK_PAGEDOWN: *repeats = true; return 0x22;
-    case SDLK_LEFT: *repeats = true; return 0x25;
-    case SDLK_UP: *repeats = true; return 0x26;
-    case SDLK_RIGHT: *repeats = true; return 0x27;
-    case SDLK_DOWN: *repeats = true; return 0x28;
+    case SDLK_RALT: return kKeyAlt;
+    case SDLK_ESCAPE: return kKeyEscape;
+    case SDLK_HOME: return kKeyHome;
+    case SDLK_PAGEUP: *repeats = true; return kKeyPageUp;
+    case SDLK_PAGEDOWN: *repeats = true; return kKeyPageDown;
+    case SDLK_LEFT: *repeats = true; return kKeyLeft;
+    case SDLK_UP: *repeats = true; return kKeyUp;
+    case SDLK_RIGHT: *repeats = true; return kKeyRight;
+    case SDLK_DOWN: *repeats = true; return kKeyDown;
     default: break;
   }
-  if (sdlKey >= SDLK_F1 && sdlKey <= SDLK_F10) return static_cast<uint16_t>(0x70 + (sdlKey - SDLK_F1));
+  if (sdlKey >= SDLK_F1 && sdlKey <= SDLK_F10) return static_cast<uint16_t>(kKeyF1 + (sdlKey - SDLK_F1));
   return 0;
 }
 
@@ -321,7 +322,7 @@ bool SdlBackend::KeyHeld(uint16_t virtualKey) {
   // over by the time the player asks), and so does whatever is held down now.
   if (HostKeyMessageHeld(virtualKey)) return true;
   const SDL_Keymod mod = SDL_GetModState();
-  if (virtualKey == 0x10) return (mod & KMOD_SHIFT) != 0;
-  if (virtualKey == 0x11) return (mod & KMOD_CTRL) != 0;
+  if (virtualKey == kKeyShift) return (mod & KMOD_SHIFT) != 0;
+  if (virtualKey == kKeyCtrl) return (mod & KMOD_CTRL) != 0;
   return false;
 }

@@ -31,6 +31,6 @@ class Backend {
   virtual void Beep(uint16_t frequency, uint32_t lengthMs, uint32_t delayMs) = 0;
   // 0..3 battery levels, 4 mains power.
   virtual int16_t BatteryState() = 0;
-  // Whether a key (0x10 Shift, 0x11 Ctrl) is held down now.
+  // Whether a key (kKeyShift or kKeyCtrl of platform/host/messages.h) is held down now.
   virtual bool KeyHeld(uint16_t virtualKey) = 0;
 };

@@ -4,6 +4,7 @@
 #include "picture/frame_store.h"
 #include "picture/picture_loader.h"
 #include "picture/view_blit.h"
+#include "platform/host/messages.h"
 #include "platform/host/services.h"
 #include "script/dash_commands.h"
 #include "script/text_routines.h"
@@ -63,7 +64,7 @@ int16_t RunPictureLine(char* line, int16_t length) {
       player.loadStatus = 2;
       player.loadError = 0;
     }
-    HostPostMessage(player.mainWindow, 15, 0, 0);
+    HostPostMessage(player.mainWindow, kPaintMessage, 0, 0);
     HostBeep(1400, 2);
     HostBeep(1400, 2);
     return -3;

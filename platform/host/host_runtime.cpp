@@ -3,6 +3,7 @@
 
 #include "platform/dos/drives.h"
 #include "platform/host/host_state.h"
+#include "platform/host/messages.h"
 #include "platform/host/screen.h"
 
 HostState host;
@@ -131,8 +132,8 @@ bool HostTimerRunning(int16_t id) { return host.timers.count(id) != 0; }
 
 bool HostKeyMessageHeld(uint16_t virtualKey) {
   if (!host.handlingKey) return false;
-  if (virtualKey == 0x10) return host.currentKey.shift;
-  if (virtualKey == 0x11) return host.currentKey.ctrl;
+  if (virtualKey == kKeyShift) return host.currentKey.shift;
+  if (virtualKey == kKeyCtrl) return host.currentKey.ctrl;
   return false;
 }
 

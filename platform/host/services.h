@@ -112,7 +112,7 @@ int16_t HostShowWindow(HostHandle window, int16_t how);                // 0x10
 int16_t HostUpdateWindow(HostHandle window);                           // 0x1f
 int16_t HostService2B(HostHandle window);                              // 0x2b
 
-// The timer: message 275 with word = id each interval.
+// The timer: a timer message (platform/host/messages.h) with word = id each interval.
 int16_t HostKillTimer(HostHandle window, int16_t id);                        // 0x1e
 int16_t HostSetTimer(HostHandle window, int16_t id, uint16_t milliseconds);  // 0x20
 

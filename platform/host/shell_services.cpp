@@ -6,6 +6,7 @@
 #include "platform/host/font.h"
 #include "platform/host/host_screen.h"
 #include "platform/host/host_state.h"
+#include "platform/host/messages.h"
 #include "platform/host/screen.h"
 
 namespace {
@@ -55,8 +56,8 @@ int16_t HostRunOwnScreen() {
       host.quitPending = true;  // every loop ends, the player's too
       break;
     }
-    if (msg.message == 256) break;  // the key that hands control back; the window never sees it
-    if (msg.message == 16) {
+    if (msg.message == kKeyDownMessage) break;  // the key that hands control back; the window never sees it
+    if (msg.message == kCloseMessage) {
       host.closePending = true;  // the close still goes to the window, from the player's loop
       break;
     }

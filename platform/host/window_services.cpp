@@ -4,6 +4,7 @@
 
 #include "platform/host/host_state.h"
 #include "platform/host/host_screen.h"
+#include "platform/host/messages.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ HostTake HostTakeMessage(HostMessage* msg) {
     if (host.quitPending) {
       host.quitPending = false;
       host.handlingKey = false;
-      Fill(msg, 0x12, 0, 0);
+      Fill(msg, kQuitMessage, 0, 0);
       return HostTake::kQuit;
     }
     DrainInput();
@@ -88,7 +89,7 @@ HostTake HostTakeMessage(HostMessage* msg) {
       host.closePending = false;
       host.postedCostPaid = false;
       host.handlingKey = false;
-      Fill(msg, 16, 0, 0);
+      Fill(msg, kCloseMessage, 0, 0);
       return HostTake::kMessage;
     }
     if (!host.keys.empty()) {
@@ -96,7 +97,7 @@ HostTake HostTakeMessage(HostMessage* msg) {
       host.keys.pop_front();
       host.handlingKey = true;
       host.postedCostPaid = false;
-      Fill(msg, 256, host.currentKey.key, 1);
+      Fill(msg, kKeyDownMessage, host.currentKey.key, 1);
       return HostTake::kMessage;
     }
     host.handlingKey = false;
@@ -104,7 +105,7 @@ HostTake HostTakeMessage(HostMessage* msg) {
     if (const int16_t id = DueTimer(now); id != 0) {
       host.timers[id].pending = false;
       host.postedCostPaid = false;
-      Fill(msg, 275, static_cast<uint16_t>(id), 0);
+      Fill(msg, kTimerMessage, static_cast<uint16_t>(id), 0);
       return HostTake::kMessage;
     }
     if (!host.posted.empty()) {
@@ -125,7 +126,7 @@ HostTake HostTakeMessage(HostMessage* msg) {
         (deadline == std::numeric_limits<uint32_t>::max() && host.backend->Exhausted() && host.keys.empty())) {
       // Nothing can ever arrive again: the run is over.
       host.handlingKey = false;
-      Fill(msg, 0x12, 0, 0);
+      Fill(msg, kQuitMessage, 0, 0);
       return HostTake::kQuit;
     }
     host.backend->WaitForInput(deadline);
@@ -167,7 +168,7 @@ int16_t HostPostQuit() {
 int32_t HostDefWindowProc(HostHandle window, uint16_t message, uint16_t word, int32_t lng) {
   if (HostCallFails(kHostDefWindowProc, {window, message, word, lng})) return 0;
   // A paint nobody draws is begun and ended, so the window counts as painted.
-  if (message == 15) host.dcs.erase(NewDc(true));
+  if (message == kPaintMessage) host.dcs.erase(NewDc(true));
   return 0;
 }
 
@@ -202,7 +203,7 @@ HostHandle HostCreateWindow(HostHandle instance, const char* className, int16_t 
     if (SameClassName(cls.name, className)) {
       host.window = kWindowHandle;
       host.windowProc = cls.proc;
-      HostSendToWindow(1, 0, 0);
+      HostSendToWindow(kCreateMessage, 0, 0);
       return kWindowHandle;
     }
   }
@@ -212,7 +213,7 @@ HostHandle HostCreateWindow(HostHandle instance, const char* className, int16_t 
 int16_t HostDestroyWindow(HostHandle window) {
   if (HostCallFails(kHostDestroyWindow, {window})) return 0;
   if (window == 0 || window != host.window) return 0;
-  HostSendToWindow(2, 0, 0);
+  HostSendToWindow(kDestroyMessage, 0, 0);
   host.posted.clear();
   host.postedCostPaid = false;
   host.timers.clear();
@@ -229,7 +230,7 @@ int16_t HostShowWindow(HostHandle window, int16_t how) {
 int16_t HostUpdateWindow(HostHandle window) {
   if (HostCallFails(kHostUpdateWindow, {window})) return 0;
   if (window == 0 || window != host.window) return 0;
-  HostSendToWindow(15, 0, 0);
+  HostSendToWindow(kPaintMessage, 0, 0);
   HostPresent();
   return 1;
 }

@@ -7,14 +7,12 @@
 #include "app/key_commands.h"
 #include "app/player_state.h"
 #include "app/window_proc.h"
+#include "platform/host/messages.h"
 #include "platform/host/screen.h"
 #include "tests/support/player_world.h"
 #include "tests/support/show_builder.h"
 
 namespace {
-
-constexpr uint16_t kEnter = 0x0d, kAlt = 0x12, kEscape = 0x1b, kHome = 0x24;
-constexpr uint16_t kLeft = 0x25, kUp = 0x26, kRight = 0x27, kDown = 0x28;
 
 class KeyTest : public ::testing::Test {
  protected:
@@ -47,7 +45,7 @@ class KeyTest : public ::testing::Test {
 class HeldKeys : public HeadlessBackend {
  public:
   explicit HeldKeys(const HostInput* held) : HeadlessBackend({}, 100000, 4), held_(held) {}
-  bool KeyHeld(uint16_t key) override { return key == 0x10 ? held_->shift : key == 0x11 ? held_->ctrl : false; }
+  bool KeyHeld(uint16_t key) override { return key == kKeyShift ? held_->shift : key == kKeyCtrl ? held_->ctrl : false; }
 
  private:
   const HostInput* held_;
@@ -73,30 +71,30 @@ TEST_F(ScrollTest, CursorKeysAtTheEdgesWithAndWithoutWrap) {
     int16_t expected;
   } cases[] = {
       // The area is x 100..1100 (1000 wide), y 50..650.
-      {kLeft, false, 0, 0, 0, 500, 496},
-      {kLeft, true, 0, 0, 0, 500, 460},
-      {kLeft, false, 0, 0, 0, 102, 100},   // the left edge on minX
-      {kLeft, false, 0, 1, 0, 102, 1096},  // wrap: 102 - 4 + 1000 = 1098, down to a multiple of 4
-      {kLeft, false, 0, 1, 0, -101, 892},   // -105 + 1000 = 895, truncated
-      {kLeft, false, 0, 1, 0, -1003, -4},   // -1007 + 1000 = -7: toward zero, not down
-      {kRight, false, 0, 0, 0, 400, 404},
-      {kRight, false, 0, 0, 0, 458, 460},   // 458 + 640 + 4 >= 1100: the right edge on maxX
-      {kRight, false, 0, 1, 0, 458, 462},   // wrap, still inside
-      {kRight, false, 0, 1, 0, 1098, 102},  // 1102 >= maxX: back by the width
-      {kRight, false, 0, 0, -7, 100, 107},  // an automatic step sets the size
-      {kRight, false, 1, 0, 0, 458, 462},   // from the timer: no edge test
-      {kRight, false, 1, 0, 0, 9998, 10000},
-      {kLeft, false, 1, 0, 0, -9998, -10000},
-      {kUp, false, 0, 0, 0, 300, 299},
-      {kUp, true, 0, 0, 0, 300, 260},
-      {kUp, false, 0, 0, 0, 50, 50},
-      {kUp, false, 0, 2, 0, 50, 649},  // wrap vertically: no truncation
-      {kDown, false, 0, 0, 0, 409, 410},  // 409 + 240 + 1 >= 650: the bottom edge on maxY
-      {kDown, false, 0, 2, 0, 649, 50},
-      {kDown, false, 0, 2, 3, 300, 303},
+      {kKeyLeft, false, 0, 0, 0, 500, 496},
+      {kKeyLeft, true, 0, 0, 0, 500, 460},
+      {kKeyLeft, false, 0, 0, 0, 102, 100},   // the left edge on minX
+      {kKeyLeft, false, 0, 1, 0, 102, 1096},  // wrap: 102 - 4 + 1000 = 1098, down to a multiple of 4
+      {kKeyLeft, false, 0, 1, 0, -101, 892},   // -105 + 1000 = 895, truncated
+      {kKeyLeft, false, 0, 1, 0, -1003, -4},   // -1007 + 1000 = -7: toward zero, not down
+      {kKeyRight, false, 0, 0, 0, 400, 404},
+      {kKeyRight, false, 0, 0, 0, 458, 460},   // 458 + 640 + 4 >= 1100: the right edge on maxX
+      {kKeyRight, false, 0, 1, 0, 458, 462},   // wrap, still inside
+      {kKeyRight, false, 0, 1, 0, 1098, 102},  // 1102 >= maxX: back by the width
+      {kKeyRight, false, 0, 0, -7, 100, 107},  // an automatic step sets the size
+      {kKeyRight, false, 1, 0, 0, 458, 462},   // from the timer: no edge test
+      {kKeyRight, false, 1, 0, 0, 9998, 10000},
+      {kKeyLeft, false, 1, 0, 0, -9998, -10000},
+      {kKeyUp, false, 0, 0, 0, 300, 299},
+      {kKeyUp, true, 0, 0, 0, 300, 260},
+      {kKeyUp, false, 0, 0, 0, 50, 50},
+      {kKeyUp, false, 0, 2, 0, 50, 649},  // wrap vertically: no truncation
+      {kKeyDown, false, 0, 0, 0, 409, 410},  // 409 + 240 + 1 >= 650: the bottom edge on maxY
+      {kKeyDown, false, 0, 2, 0, 649, 50},
+      {kKeyDown, false, 0, 2, 3, 300, 303},
   };
   for (const Case& c : cases) {
-    const bool horizontal = c.key == kLeft || c.key == kRight;
+    const bool horizontal = c.key == kKeyLeft || c.key == kKeyRight;
     player.minX = 100, player.maxX = 1100, player.minY = 50, player.maxY = 650;
     player.viewWidth = 1000, player.viewHeight = 600;
     player.wrapMode = c.wrap;
@@ -114,20 +112,20 @@ TEST_F(ScrollTest, CursorKeysAtTheEdgesWithAndWithoutWrap) {
 TEST_F(ScrollTest, SmallAreasStepBy4AndOneAndAxesRunningAutomaticallyPostNoPaint) {
   player.minX = 0, player.maxX = 10000, player.minY = 0, player.maxY = 10000;
   player.viewWidth = 40, player.viewHeight = 40;  // Shift steps need more than 40
-  Press(kRight, true);
+  Press(kKeyRight, true);
   EXPECT_EQ(player.viewX, 4);
-  Press(kDown, true);
+  Press(kKeyDown, true);
   EXPECT_EQ(player.viewY, 1);
   player.autoCountX = 5;  // automatic scrolling on this axis: the timer shows the view
-  Press(kRight);
+  Press(kKeyRight);
   EXPECT_EQ(player.viewX, 8);
   EXPECT_EQ(Posted(kPaintMessage), 0);
-  Press(kDown);
+  Press(kKeyDown);
   EXPECT_EQ(Posted(kPaintMessage), 1);
   player.viewX = 10000;
   player.maxX = 20000;
   player.autoCountX = 0;
-  Press(kRight);  // at the limit: unchanged, no paint
+  Press(kKeyRight);  // at the limit: unchanged, no paint
   EXPECT_EQ(player.viewX, 10000);
   EXPECT_EQ(Posted(kPaintMessage), 0);
 }
@@ -143,8 +141,8 @@ TEST_F(ScrollTest, FunctionKeysChooseFromTheList) {
     uint16_t key;
     bool shift, ctrl;
     int16_t index;
-  } cases[] = {{0x70, false, false, 0}, {0x79, false, false, 9}, {0x70, true, false, 10},
-               {0x70, false, true, 20}, {0x79, true, true, 39}};
+  } cases[] = {{kKeyF1, false, false, 0}, {kKeyF10, false, false, 9}, {kKeyF1, true, false, 10},
+               {kKeyF1, false, true, 20}, {kKeyF10, true, true, 39}};
   for (const Case& c : cases) {
     player.stepTimer = 1;
     HostSetTimer(player.mainWindow, 1, 100);
@@ -170,13 +168,13 @@ TEST_F(ScrollTest, FunctionKeysChooseFromTheList) {
 TEST_F(ScrollTest, ShortListsFallBackToTheFirstEntryAndMissingScriptsAreReported) {
   List("A:\\ONE.TXT\r\n\r\nA:\\GONE.TXT\r\n");
   world.tree().Write("A/ONE.TXT", "");
-  Press(0x79, true, true);  // line 39: no such line
+  Press(kKeyF10, true, true);  // line 39: no such line
   EXPECT_EQ(player.listIndex, 0);
   EXPECT_STREQ(player.scriptPath, "A:\\ONE.TXT");
-  Press(0x71);  // line 1 is empty
+  Press(kKeyF1 + 1);  // line 1 is empty
   EXPECT_EQ(player.listIndex, 0);
   HostClearCallLog();
-  Press(0x72);  // line 2 names a script that is not there
+  Press(kKeyF1 + 2);  // line 2 names a script that is not there
   EXPECT_EQ(player.listIndex, 2);
   EXPECT_EQ(player.scriptFile, nullptr);
   EXPECT_STREQ(player.missingName, "A:\\GONE.TXT");
@@ -187,14 +185,14 @@ TEST_F(ScrollTest, ShortListsFallBackToTheFirstEntryAndMissingScriptsAreReported
 
 TEST_F(ScrollTest, WithoutAListAltEscapeAndFunctionKeysDoNothingButHomeWorks) {
   HostClearCallLog();
-  for (uint16_t key : {kAlt, kEscape, uint16_t{0x70}}) {
+  for (uint16_t key : {kKeyAlt, kKeyEscape, kKeyF1}) {
     EXPECT_EQ(Press(key), 0);
     EXPECT_TRUE(HostPostedMessages().empty()) << key;
   }
   EXPECT_EQ(player.hostPaused, 0);
   EXPECT_EQ(Called(kHostService67), 0);
   // Home hands over to the host screen until the next key; none comes before the close.
-  Press(kHome);
+  Press(kKeyHome);
   EXPECT_EQ(Called(kHostService8D), 1);
   EXPECT_EQ(player.busy, 0);
   EXPECT_EQ(Posted(kPaintMessage), 1);
@@ -208,7 +206,7 @@ TEST_F(ScrollTest, EnterReleasesWaitsPausesAndAutomaticScrolling) {
   player.autoStepX = 2;
   player.autoInterval = 100;
   HostClearCallLog();
-  Press(kEnter);
+  Press(kKeyEnter);
   EXPECT_EQ(player.waitingForKey, 0);
   EXPECT_EQ(player.hostPaused, 0);
   EXPECT_EQ(player.autoCountX, 4);  // a pause ended: automatic scrolling runs on
@@ -216,7 +214,7 @@ TEST_F(ScrollTest, EnterReleasesWaitsPausesAndAutomaticScrolling) {
   EXPECT_EQ(Posted(kPaintMessage), 1);
   EXPECT_EQ(HostCalledNumbers(), (std::vector<uint8_t>{kHostKeyState, kHostKeyState, kHostPostMessage,
                                                        kHostServiceB2, kHostSwapSetting, kHostPostMessage}));
-  Press(kEnter);  // not paused: automatic scrolling stops
+  Press(kKeyEnter);  // not paused: automatic scrolling stops
   EXPECT_EQ(player.autoCountX, 0);
   EXPECT_EQ(player.autoStepX, 0);
   EXPECT_EQ(player.autoInterval, 0);
@@ -226,10 +224,10 @@ TEST_F(ScrollTest, EnterReleasesWaitsPausesAndAutomaticScrolling) {
 TEST_F(ScrollTest, AltTogglesThePauseAndOtherKeysGoToTheHost) {
   List("A:\\ONE.TXT\r\n");
   player.savedHostSetting = 9;
-  Press(kAlt);
+  Press(kKeyAlt);
   EXPECT_EQ(player.hostPaused, 1);
   EXPECT_EQ(HostCurrentSetting(), 9);
-  Press(kAlt);
+  Press(kKeyAlt);
   EXPECT_EQ(player.hostPaused, 0);
   EXPECT_EQ(HostCurrentSetting(), 2);
   HostClearCallLog();
@@ -237,7 +235,7 @@ TEST_F(ScrollTest, AltTogglesThePauseAndOtherKeysGoToTheHost) {
   EXPECT_EQ(Called(kHostDefWindowProc), 1);
   player.busy = 1;
   HostClearCallLog();
-  EXPECT_EQ(Press(kRight), 0);  // busy: dropped before anything, not even read for Shift
+  EXPECT_EQ(Press(kKeyRight), 0);  // busy: dropped before anything, not even read for Shift
   EXPECT_TRUE(HostCallLog().empty());
 }
 

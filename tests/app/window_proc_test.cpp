@@ -68,7 +68,7 @@ TEST_F(WindowProcTest, WaitingForEnterRepostsWithoutStepping) {
   EXPECT_EQ(screenMemory[0], 0x00);
   EXPECT_EQ(Posted(kStepMessage), 1);
   // Enter posts a second step beside the circulating one: two in flight.
-  Send(kKeyDownMessage, 0x0d);
+  Send(kKeyDownMessage, kKeyEnter);
   EXPECT_EQ(player.waitingForKey, 0);
   EXPECT_EQ(Posted(kStepMessage), 2);
 }
@@ -172,8 +172,9 @@ TEST_F(WindowProcTest, MessageTable) {
   struct Case {
     uint16_t message, word;
     bool toDefault;
-  } cases[] = {{273, 0, false}, {0x503, 0, true}, {0x503, 1, false}, {0x505, 9, true},
-               {0x505, 0, false}, {0x600, 3, true}, {512, 0, true}};
+  } cases[] = {{kHostMessage111, 0, false}, {kHostMessage503, 0, true}, {kHostMessage503, 1, false},
+               {kHostMessage505, 9, true},   {kHostMessage505, 0, false}, {0x600, 3, true},
+               {512, 0, true}};
   for (const Case& c : cases) {
     HostClearCallLog();
     EXPECT_EQ(Send(c.message, c.word), 0);
@@ -182,7 +183,7 @@ TEST_F(WindowProcTest, MessageTable) {
   // A create whose first step cannot be posted beeps once.
   HostFailCall(kHostPostMessage, 1);
   HostClearCallLog();
-  Send(1);
+  Send(kCreateMessage);
   EXPECT_EQ(Called(kHostBeep), 1);
 }
 

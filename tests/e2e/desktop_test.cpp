@@ -20,6 +20,7 @@
 
 #include "frontend/png_writer.h"
 #include "frontend/sdl_backend.h"
+#include "platform/host/messages.h"
 #include "tests/support/run_binary.h"
 #include "tests/support/temp_tree.h"
 #include "tools/picture_writer.h"
@@ -283,11 +284,13 @@ TEST(DesktopTest, KeysBecomeVirtualKeysAndOnlyScrollingKeysRepeat) {
     uint16_t virtualKey;
     bool repeats;
   } kCases[] = {
-      {SDLK_RETURN, 0x0d, false}, {SDLK_KP_ENTER, 0x0d, false}, {SDLK_LALT, 0x12, false}, {SDLK_RALT, 0x12, false},
-      {SDLK_ESCAPE, 0x1b, false}, {SDLK_HOME, 0x24, false},     {SDLK_PAGEUP, 0x21, true}, {SDLK_PAGEDOWN, 0x22, true},
-      {SDLK_LEFT, 0x25, true},    {SDLK_UP, 0x26, true},        {SDLK_RIGHT, 0x27, true}, {SDLK_DOWN, 0x28, true},
-      {SDLK_F1, 0x70, false},     {SDLK_F10, 0x79, false},      {SDLK_F11, 0, false},     {SDLK_LSHIFT, 0, false},
-      {SDLK_RCTRL, 0, false},     {SDLK_a, 0, false},           {SDLK_END, 0, false},
+      {SDLK_RETURN, kKeyEnter, false},   {SDLK_KP_ENTER, kKeyEnter, false}, {SDLK_LALT, kKeyAlt, false},
+      {SDLK_RALT, kKeyAlt, false},       {SDLK_ESCAPE, kKeyEscape, false},  {SDLK_HOME, kKeyHome, false},
+      {SDLK_PAGEUP, kKeyPageUp, true},   {SDLK_PAGEDOWN, kKeyPageDown, true}, {SDLK_LEFT, kKeyLeft, true},
+      {SDLK_UP, kKeyUp, true},           {SDLK_RIGHT, kKeyRight, true},     {SDLK_DOWN, kKeyDown, true},
+      {SDLK_F1, kKeyF1, false},          {SDLK_F10, kKeyF10, false},        {SDLK_F11, 0, false},
+      {SDLK_LSHIFT, 0, false},           {SDLK_RCTRL, 0, false},            {SDLK_a, 0, false},
+      {SDLK_END, 0, false},
   };
   for (const auto& c : kCases) {
     bool repeats = !c.repeats;

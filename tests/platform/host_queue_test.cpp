@@ -3,7 +3,9 @@
 
 #include <memory>
 
+#include "app/window_proc.h"
 #include "frontend/headless_backend.h"
+#include "platform/host/messages.h"
 #include "platform/host/runtime.h"
 #include "platform/host/services.h"
 
@@ -17,16 +19,16 @@ struct Seen {
 std::vector<Seen> seen;
 HostHandle handleAtCreate = 0;
 int16_t postAtCreate = 0;
-bool repost = false;  // keep one 0x401 circulating, as the player does
+bool repost = false;  // keep one step message circulating, as the player does
 
 int32_t RecordingProc(uint16_t window, uint16_t message, uint16_t word, int32_t lng, int32_t, int32_t) {
   seen.push_back({message, word, HostBackend()->Now()});
-  if (message == 1) {
+  if (message == kCreateMessage) {
     handleAtCreate = window;
-    postAtCreate = HostPostMessage(window, 0x401, 7, 0);
+    postAtCreate = HostPostMessage(window, kStepMessage, 7, 0);
   }
-  if (message == 2) HostPostQuit();
-  if (message == 0x401 && repost) HostPostMessage(window, 0x401, 0, 0);
+  if (message == kDestroyMessage) HostPostQuit();
+  if (message == kStepMessage && repost) HostPostMessage(window, kStepMessage, 0, 0);
   (void)lng;
   return 0;
 }
@@ -66,13 +68,13 @@ class HostQueueTest : public ::testing::Test {
 TEST_F(HostQueueTest, CreateDeliversItsMessageWithAHandleReadyToPostTo) {
   Start("", 1000);
   ASSERT_EQ(seen.size(), 1u);
-  EXPECT_EQ(seen[0].message, 1);
+  EXPECT_EQ(seen[0].message, kCreateMessage);
   EXPECT_EQ(handleAtCreate, window);
   EXPECT_EQ(postAtCreate, 1);
   EXPECT_EQ(HostPostedMessageCount(), 1);
   EXPECT_EQ(HostUpdateWindow(window), 1);
   ASSERT_EQ(seen.size(), 2u);
-  EXPECT_EQ(seen[1].message, 15);  // the paint is sent before the update returns
+  EXPECT_EQ(seen[1].message, kPaintMessage);  // the paint is sent before the update returns
 }
 
 TEST_F(HostQueueTest, AFailedCreationDeliversNothing) {
@@ -95,34 +97,34 @@ TEST_F(HostQueueTest, CloseThenKeysThenTimerThenPosted) {
   while (taken.size() < 13 && Step(&msg)) taken.push_back({msg.message, msg.word, backend->Now()});
   ASSERT_EQ(taken.size(), 13u);
   for (int i = 0; i < 9; ++i) {
-    EXPECT_EQ(taken[i].message, 0x401);
+    EXPECT_EQ(taken[i].message, kStepMessage);
     EXPECT_EQ(taken[i].time, static_cast<uint32_t>(i + 1));  // 1 ms each
   }
-  EXPECT_EQ(taken[9].message, 16);
-  EXPECT_EQ(taken[10].message, 256);
-  EXPECT_EQ(taken[11].message, 275);
-  EXPECT_EQ(taken[12].message, 0x401);
+  EXPECT_EQ(taken[9].message, kCloseMessage);
+  EXPECT_EQ(taken[10].message, kKeyDownMessage);
+  EXPECT_EQ(taken[11].message, kTimerMessage);
+  EXPECT_EQ(taken[12].message, kStepMessage);
   EXPECT_EQ(taken[12].time, 11u);
 }
 
 TEST_F(HostQueueTest, KeysAndTimersAreNotHeldUpByPostedMessages) {
   Start("wait:3,Enter", 100);
-  for (int i = 0; i < 200; ++i) HostPostMessage(window, 0x401, static_cast<uint16_t>(i), 0);
+  for (int i = 0; i < 200; ++i) HostPostMessage(window, kStepMessage, static_cast<uint16_t>(i), 0);
   HostSetTimer(window, 1, 2);
   HostMessage msg;
   std::vector<Seen> taken;
   for (int i = 0; i < 6 && Step(&msg); ++i) taken.push_back({msg.message, msg.word, backend->Now()});
   // posted (1 ms), the timer at 2 before the second posted, the key at 3 before it again.
-  EXPECT_EQ(taken[0].message, 0x401);
+  EXPECT_EQ(taken[0].message, kStepMessage);
   EXPECT_EQ(taken[0].time, 1u);
-  EXPECT_EQ(taken[1].message, 275);
+  EXPECT_EQ(taken[1].message, kTimerMessage);
   EXPECT_EQ(taken[1].time, 2u);
-  EXPECT_EQ(taken[2].message, 256);
-  EXPECT_EQ(taken[2].word, 0x0d);
+  EXPECT_EQ(taken[2].message, kKeyDownMessage);
+  EXPECT_EQ(taken[2].word, kKeyEnter);
   EXPECT_EQ(taken[2].time, 3u);
-  EXPECT_EQ(taken[3].message, 275);  // due again at 4
+  EXPECT_EQ(taken[3].message, kTimerMessage);  // due again at 4
   EXPECT_EQ(taken[3].time, 4u);
-  EXPECT_EQ(taken[4].message, 0x401);
+  EXPECT_EQ(taken[4].message, kStepMessage);
   EXPECT_EQ(taken[4].time, 5u);
 }
 
@@ -136,9 +138,9 @@ TEST_F(HostQueueTest, TimersFallDueOnTheirGridOnePendingAtATime) {
   EXPECT_EQ(times, (std::vector<uint32_t>{41, 81, 121}));  // the idle clock jumps to each
   // Missed ticks collapse into one pending message.
   HostSetTimer(window, 2, 10);
-  for (int i = 0; i < 50; ++i) HostPostMessage(window, 0x401, 0, 0);
+  for (int i = 0; i < 50; ++i) HostPostMessage(window, kStepMessage, 0, 0);
   int timerMessages = 0;
-  while (backend->Now() < 175 && Step(&msg)) timerMessages += msg.message == 275 && msg.word == 2;
+  while (backend->Now() < 175 && Step(&msg)) timerMessages += msg.message == kTimerMessage && msg.word == 2;
   EXPECT_GE(timerMessages, 4);
   EXPECT_LE(timerMessages, 6);
   // Killing a timer drops its pending message; 0 ms runs at 1 ms.
@@ -147,25 +149,25 @@ TEST_F(HostQueueTest, TimersFallDueOnTheirGridOnePendingAtATime) {
   EXPECT_FALSE(HostTimerRunning(1));
   const uint32_t t = backend->Now();
   HostSetTimer(window, 3, 0);
-  while (Step(&msg) && msg.message != 275) {
+  while (Step(&msg) && msg.message != kTimerMessage) {
   }
   EXPECT_EQ(backend->Now(), t + 1);
 }
 
 TEST_F(HostQueueTest, DestroyDiscardsTheQueueAndQuitEndsTheLoopWithWordZero) {
   Start("", 1000);
-  HostPostMessage(window, 0x401, 0, 0);
+  HostPostMessage(window, kStepMessage, 0, 0);
   HostSetTimer(window, 1, 5);
   seen.clear();
   EXPECT_EQ(HostDestroyWindow(window), 1);
   ASSERT_EQ(seen.size(), 1u);
-  EXPECT_EQ(seen[0].message, 2);  // delivered before the destroy returned; it posted the quit
+  EXPECT_EQ(seen[0].message, kDestroyMessage);  // delivered before the destroy returned; it posted the quit
   EXPECT_EQ(HostPostedMessageCount(), 0);
   HostMessage msg;
   msg.word = 99;
   EXPECT_EQ(HostGetMessage(&msg, 0), 0);
   EXPECT_EQ(msg.word, 0);
-  EXPECT_EQ(HostPostMessage(window, 0x401, 0, 0), 0);  // the handle is gone
+  EXPECT_EQ(HostPostMessage(window, kStepMessage, 0, 0), 0);  // the handle is gone
 }
 
 TEST_F(HostQueueTest, ScriptedKeysAreSpacedAndCarryTheirModifiers) {
@@ -176,11 +178,11 @@ TEST_F(HostQueueTest, ScriptedKeysAreSpacedAndCarryTheirModifiers) {
   ASSERT_EQ(events.size(), 5u);
   EXPECT_EQ(events[0].time, 1u);
   EXPECT_EQ(events[1].time, 2u);
-  EXPECT_EQ(events[1].input.key, 0x79);
+  EXPECT_EQ(events[1].input.key, kKeyF10);
   EXPECT_TRUE(events[1].input.shift && events[1].input.ctrl);
   EXPECT_EQ(events[2].time, 102u);  // the key after a wait comes when the wait ends
   EXPECT_EQ(events[3].time, 103u);
-  EXPECT_EQ(events[4].input.key, 0x70);
+  EXPECT_EQ(events[4].input.key, kKeyF1);
   EXPECT_TRUE(events[4].input.ctrl && !events[4].input.shift);
   EXPECT_EQ(last, 104u);
   for (const char* bad : {"Enter,,Down", "Jump", "wait:x", "Down*0", "F11", "Shift+"}) {
@@ -190,21 +192,21 @@ TEST_F(HostQueueTest, ScriptedKeysAreSpacedAndCarryTheirModifiers) {
   Start("Shift+Left,Right", 1000);
   HostMessage msg;
   ASSERT_EQ(HostGetMessage(&msg, 0), 1);  // at 1 ms the key goes before the posted message
-  EXPECT_EQ(msg.message, 256);
-  EXPECT_EQ(msg.word, 0x25);
-  EXPECT_EQ(HostKeyState(0x10), 1);  // held for that one key only
-  EXPECT_EQ(HostKeyState(0x11), 0);
+  EXPECT_EQ(msg.message, kKeyDownMessage);
+  EXPECT_EQ(msg.word, kKeyLeft);
+  EXPECT_EQ(HostKeyState(kKeyShift), 1);  // held for that one key only
+  EXPECT_EQ(HostKeyState(kKeyCtrl), 0);
   ASSERT_EQ(HostGetMessage(&msg, 0), 1);
-  EXPECT_EQ(msg.word, 0x27);
-  EXPECT_EQ(HostKeyState(0x10), 0);
+  EXPECT_EQ(msg.word, kKeyRight);
+  EXPECT_EQ(HostKeyState(kKeyShift), 0);
 }
 
 TEST_F(HostQueueTest, AnyServiceFailsOnItsNthCall) {
   Start("", 1000);
   HostFailCall(kHostPostMessage, 2);
-  EXPECT_EQ(HostPostMessage(window, 0x401, 0, 0), 1);
-  EXPECT_EQ(HostPostMessage(window, 0x401, 0, 0), 0);
-  EXPECT_EQ(HostPostMessage(window, 0x401, 0, 0), 1);
+  EXPECT_EQ(HostPostMessage(window, kStepMessage, 0, 0), 1);
+  EXPECT_EQ(HostPostMessage(window, kStepMessage, 0, 0), 0);
+  EXPECT_EQ(HostPostMessage(window, kStepMessage, 0, 0), 1);
   HostFailCall(kHostSetTimer, 1);
   EXPECT_EQ(HostSetTimer(window, 1, 100), 0);
   EXPECT_FALSE(HostTimerRunning(1));

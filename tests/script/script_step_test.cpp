@@ -4,6 +4,7 @@
 
 #include "app/player_state.h"
 #include "picture/frame_store.h"
+#include "platform/host/messages.h"
 #include "platform/host/screen.h"
 #include "script/script_step.h"
 #include "script/text_routines.h"
@@ -144,7 +145,7 @@ TEST_F(ScriptStepTest, MissingAndBrokenPictures) {
     EXPECT_EQ(player.loadError, c.loadError) << c.line;
     EXPECT_STREQ(player.missingName, c.missing) << c.line;
     EXPECT_EQ(Beeps(), 2) << c.line;
-    EXPECT_EQ(HostPostedMessages().back(), 15) << c.line;  // a repaint shows the title screen
+    EXPECT_EQ(HostPostedMessages().back(), kPaintMessage) << c.line;  // a repaint shows the title screen
     EXPECT_EQ(player.viewWidth, 0) << c.line;                // the view was reset ...
     EXPECT_EQ(player.minX, 250) << c.line;                   // ... the scroll area kept
   }
