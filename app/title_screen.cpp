@@ -76,8 +76,8 @@ void PaintTitleScreen(uint16_t window) {
     HostEndPaint(window, &paint);
     return;
   }
-  const int16_t p48 = HostService48(dc, 0x111);
-  HostService48(dc, p48);
+  const int16_t oldRasterMode = HostService48(dc, 0x111);
+  HostService48(dc, oldRasterMode);
 
   if (player.loadStatus == 0 && player.scriptFile != nullptr && player.showTitle == 0 && player.hostPaused == 0 &&
       player.missingName[0] == '\0') {
@@ -87,13 +87,14 @@ void PaintTitleScreen(uint16_t window) {
     return;
   }
 
-  const int16_t p4B = HostService4B(dc, 1, 0);
-  const int16_t p4D = HostService4D(dc, 0x700);
-  const int16_t p49 = HostService49(dc, 0x700);
+  // The whole screen in white, then black text on it, drawn transparent.
+  const int16_t oldBrush = HostService4B(dc, kHostBackgroundBrush, 0);
+  const int16_t oldTextGray = HostService4D(dc, kHostWhite);
+  const int16_t oldBackgroundGray = HostService49(dc, kHostWhite);
   HostService42(dc, &player.screenRect);
-  HostService4B(dc, p4B, 0);
-  HostService4D(dc, 0x100);
-  const int16_t p4A = HostService4A(dc, 1);
+  HostService4B(dc, oldBrush, 0);
+  HostService4D(dc, kHostBlack);
+  const int16_t oldBackgroundMode = HostService4A(dc, kHostTransparent);
 
   const char version[4] = {static_cast<char>('0' + player.versionNumber / 10), '.',
                            static_cast<char>('0' + player.versionNumber % 10), '\0'};
@@ -112,9 +113,9 @@ void PaintTitleScreen(uint16_t window) {
   } else {
     DrawStatus(dc);
   }
-  HostService4A(dc, p4A);
-  HostService4D(dc, p4D);
-  HostService49(dc, p49);
+  HostService4A(dc, oldBackgroundMode);
+  HostService4D(dc, oldTextGray);
+  HostService49(dc, oldBackgroundGray);
   HostEndPaint(window, &paint);
   DrawBatteryIndicator();
 }

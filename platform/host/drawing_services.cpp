@@ -4,17 +4,18 @@
 //
 // What the setting values mean:
 //   gray values (0x4D, 0x49): the high byte is a brightness from 0 (black) to 7 (white); the
-//     screen's four grays take two steps each, so gray level = 3 - brightness / 2. 0x100 is
-//     black, 0x700 white; a fresh context holds 0 (black). The low byte is not used.
+//     screen's four grays take two steps each, so gray level = 3 - brightness / 2. 0x100
+//     (kHostBlack) is black, 0x700 (kHostWhite) white; a fresh context holds 0 (black). The low
+//     byte is not used.
 //   0x4D  the text gray: the pixels of each glyph.
 //   0x49  the background gray: the rest of each text cell in opaque mode, and the fill of the
 //         background brush.
-//   0x4A  the background mode: 2 is opaque (text cells are filled with the background gray);
-//         any other value, the title screen's 1 and a fresh context's 0, is transparent (only
-//         the glyph pixels are drawn).
-//   0x4B  the brush of 0x42: 1 paints in the background gray, 2 in the text gray; any other
-//         value (a fresh context's 0) is the hollow brush, which paints nothing. The 32-bit
-//         argument is not used.
+//   0x4A  the background mode: 2 (kHostOpaque) is opaque (text cells are filled with the
+//         background gray); any other value, the title screen's 1 (kHostTransparent) and a fresh
+//         context's 0, is transparent (only the glyph pixels are drawn).
+//   0x4B  the brush of 0x42: 1 (kHostBackgroundBrush) paints in the background gray, 2
+//         (kHostTextBrush) in the text gray; any other value (a fresh context's 0) is the
+//         hollow brush, which paints nothing. The 32-bit argument is not used.
 //   0x48  the raster mode, held and returned; fills and text always replace the pixels.
 #include <algorithm>
 
@@ -25,9 +26,6 @@
 namespace {
 
 constexpr int kVisibleWidth = kScreenVisibleBytes * 4;
-constexpr int16_t kOpaque = 2;
-constexpr int16_t kBackgroundBrush = 1;
-constexpr int16_t kTextBrush = 2;
 
 HostDc* FindDc(HostHandle dc) {
   auto it = host.dcs.find(dc);
@@ -81,8 +79,8 @@ int16_t HostService42(HostHandle dc, const HostRect* rect) {
   }
   const HostDc* d = FindDc(dc);
   if (d == nullptr || rect == nullptr) return 0;
-  if (d->setting4B == kBackgroundBrush || d->setting4B == kTextBrush) {
-    const int16_t gray = d->setting4B == kBackgroundBrush ? d->setting49 : d->setting4D;
+  if (d->brush == kHostBackgroundBrush || d->brush == kHostTextBrush) {
+    const int16_t gray = d->brush == kHostBackgroundBrush ? d->backgroundGray : d->textGray;
     HostFillScreenRect(rect->left, rect->top, rect->right, rect->bottom, static_cast<uint8_t>(HostGrayOf(gray)));
   }
   return 1;
@@ -90,27 +88,27 @@ int16_t HostService42(HostHandle dc, const HostRect* rect) {
 
 int16_t HostService48(HostHandle dc, int16_t value) {
   if (HostCallFails(kHostService48, {dc, value})) return 0;
-  return SwapDcSetting(dc, &HostDc::setting48, value);
+  return SwapDcSetting(dc, &HostDc::rasterMode, value);
 }
 
 int16_t HostService49(HostHandle dc, int16_t value) {
   if (HostCallFails(kHostService49, {dc, value})) return 0;
-  return SwapDcSetting(dc, &HostDc::setting49, value);
+  return SwapDcSetting(dc, &HostDc::backgroundGray, value);
 }
 
 int16_t HostService4A(HostHandle dc, int16_t value) {
   if (HostCallFails(kHostService4A, {dc, value})) return 0;
-  return SwapDcSetting(dc, &HostDc::setting4A, value);
+  return SwapDcSetting(dc, &HostDc::backgroundMode, value);
 }
 
 int16_t HostService4B(HostHandle dc, int16_t value, int32_t extra) {
   if (HostCallFails(kHostService4B, {dc, value, extra})) return 0;
-  return SwapDcSetting(dc, &HostDc::setting4B, value);
+  return SwapDcSetting(dc, &HostDc::brush, value);
 }
 
 int16_t HostService4D(HostHandle dc, int16_t value) {
   if (HostCallFails(kHostService4D, {dc, value})) return 0;
-  return SwapDcSetting(dc, &HostDc::setting4D, value);
+  return SwapDcSetting(dc, &HostDc::textGray, value);
 }
 
 // Draws `length` bytes of CP932 text with the top-left of its first cell at (x, y).
@@ -118,7 +116,7 @@ int16_t HostTextOut(HostHandle dc, int16_t x, int16_t y, const char* text, int16
   if (HostCallFails(kHostTextOut, {dc, x, y, length}, {text})) return 0;
   const HostDc* d = FindDc(dc);
   if (d == nullptr || text == nullptr || length < 0) return 0;
-  const int back = d->setting4A == kOpaque ? HostGrayOf(d->setting49) : -1;
-  DrawCp932Text(screenMemory, x, y, text, length, HostGrayOf(d->setting4D), back);
+  const int back = d->backgroundMode == kHostOpaque ? HostGrayOf(d->backgroundGray) : -1;
+  DrawCp932Text(screenMemory, x, y, text, length, HostGrayOf(d->textGray), back);
   return 1;
 }

@@ -17,12 +17,13 @@ struct HostTimer {
   bool pending = false;
 };
 
+// A drawing context's settings, each held by its own service.
 struct HostDc {
-  int16_t setting48 = 0;
-  int16_t setting49 = 0;
-  int16_t setting4A = 0;
-  int16_t setting4B = 0;
-  int16_t setting4D = 0;
+  int16_t rasterMode = 0;      // HostService48
+  int16_t backgroundGray = 0;  // HostService49
+  int16_t backgroundMode = 0;  // HostService4A
+  int16_t brush = 0;           // HostService4B
+  int16_t textGray = 0;        // HostService4D
   bool inPaint = false;
 };
 

@@ -131,6 +131,18 @@ int16_t HostService4B(HostHandle dc, int16_t value, int32_t extra);            /
 int16_t HostService4D(HostHandle dc, int16_t value);                           // 0x4d
 int16_t HostTextOut(HostHandle dc, int16_t x, int16_t y, const char* text, int16_t length);  // 0x60
 
+// Values of the drawing settings (platform/host/drawing_services.cpp says what each does).
+// Gray values (0x4D text, 0x49 background) hold a brightness from 0 black to 7 white in the
+// high byte.
+constexpr int16_t kHostWhite = 0x700;
+constexpr int16_t kHostBlack = 0x100;
+// Background modes (0x4A): opaque fills the rest of each text cell; any other value leaves it.
+constexpr int16_t kHostTransparent = 1;
+constexpr int16_t kHostOpaque = 2;
+// Brushes (0x4B): fills in the background gray or the text gray; any other value is hollow.
+constexpr int16_t kHostBackgroundBrush = 1;
+constexpr int16_t kHostTextBrush = 2;
+
 // Bitmaps from the shell's resource library, and the power state.
 HostHandle HostService43(HostHandle window, int16_t kind);  // 0x43: make a bitmap object
 int16_t HostService44(HostHandle bitmap);                   // 0x44: free it

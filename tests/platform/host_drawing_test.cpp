@@ -99,7 +99,7 @@ TEST_F(HostDrawingTest, FillsTheRectangleWithTheBrushClippedToTheVisibleScreen) 
     int16_t brush;
     int expected;  // -1: nothing painted
   };
-  for (const Case& c : {Case{1, 2}, Case{2, 1}, Case{0, -1}, Case{3, -1}}) {
+  for (const Case& c : {Case{kHostBackgroundBrush, 2}, Case{kHostTextBrush, 1}, Case{0, -1}, Case{3, -1}}) {
     FillLines(screenMemory, 8, 0);
     HostService4B(dc, c.brush, 0);
     EXPECT_EQ(HostService42(dc, &small), 1);
@@ -111,15 +111,15 @@ TEST_F(HostDrawingTest, FillsTheRectangleWithTheBrushClippedToTheVisibleScreen) 
       }
   }
   // A rectangle beyond every edge paints the whole visible screen and nothing else.
-  HostService4B(dc, 1, 0);
-  HostService49(dc, 0x100);
+  HostService4B(dc, kHostBackgroundBrush, 0);
+  HostService49(dc, kHostBlack);
   const HostRect huge{-20, -7, 900, 400};
   EXPECT_EQ(HostService42(dc, &huge), 1);
   for (int y = 0; y < kScreenLines; ++y)
     for (int b = 0; b < kScreenVisibleBytes; ++b) ASSERT_EQ(screenMemory[y * kScreenStride + b], 0xFF) << y;
   EXPECT_TRUE(HiddenBytesUntouched());
   // An empty rectangle (right < left) and a context that does not exist paint nothing.
-  HostService49(dc, 0x700);
+  HostService49(dc, kHostWhite);
   const HostRect empty{10, 10, 9, 20};
   HostService42(dc, &empty);
   EXPECT_EQ(Pixel(screenMemory, 10, 10), 3);
@@ -134,11 +134,14 @@ TEST_F(HostDrawingTest, TextTakesTheTextGrayAndTheBackgroundOnlyWhenOpaque) {
     int textGray, backGray;  // backGray -1: cells keep what was there
   };
   const Case cases[] = {
-      {0x100, 0x700, 1, 3, -1},  // the title screen: black, transparent
-      {0x100, 0x700, 2, 3, 0},   // opaque: cells white
-      {0x000, 0x200, 2, 3, 2},   {0x3FF, 0x400, 2, 2, 1}, {0x500, 0x600, 2, 1, 0},
-      {0x700, 0x100, 2, 0, 3},   {0x700, 0x100, 0, 0, -1},  // mode 0 (a fresh context) is transparent
-      {static_cast<int16_t>(0xFF00), 0x100, 2, 0, 3},  // only the brightness bits count
+      {kHostBlack, kHostWhite, kHostTransparent, 3, -1},  // the title screen
+      {kHostBlack, kHostWhite, kHostOpaque, 3, 0},        // opaque: cells white
+      {0x000, 0x200, kHostOpaque, 3, 2},
+      {0x3FF, 0x400, kHostOpaque, 2, 1},
+      {0x500, 0x600, kHostOpaque, 1, 0},
+      {kHostWhite, kHostBlack, kHostOpaque, 0, 3},
+      {kHostWhite, kHostBlack, 0, 0, -1},  // mode 0 (a fresh context) is transparent
+      {static_cast<int16_t>(0xFF00), kHostBlack, kHostOpaque, 0, 3},  // only the brightness bits count
   };
   // "A\" and a full-width character: the yen sign at 0x5C comes from the font too.
   const char text[] = "A\\\x83\x74";
@@ -155,9 +158,9 @@ TEST_F(HostDrawingTest, TextTakesTheTextGrayAndTheBackgroundOnlyWhenOpaque) {
   }
   // The text's length counts, not its terminator; a negative length draws nothing.
   FillLines(screenMemory, 40, 0);
-  HostService4A(dc, 2);
-  HostService4D(dc, 0x100);
-  HostService49(dc, 0x100);
+  HostService4A(dc, kHostOpaque);
+  HostService4D(dc, kHostBlack);
+  HostService49(dc, kHostBlack);
   HostTextOut(dc, 0, 0, "AB", 1);
   EXPECT_EQ(Pixel(screenMemory, 7, 15), 3);
   EXPECT_EQ(Pixel(screenMemory, 8, 15), 0);

@@ -243,8 +243,8 @@ TEST_F(HostQueueTest, SettingSwapsAndDrawingSettingsReturnWhatTheyReplace) {
   const HostHandle dc = HostBeginPaint(window, &paint);
   ASSERT_NE(dc, 0);
   EXPECT_EQ(paint.dc, dc);
-  EXPECT_EQ(HostService4D(dc, 0x700), 0);
-  EXPECT_EQ(HostService4D(dc, 0x100), 0x700);
+  EXPECT_EQ(HostService4D(dc, kHostWhite), 0);
+  EXPECT_EQ(HostService4D(dc, kHostBlack), kHostWhite);
   EXPECT_EQ(HostEndPaint(window, &paint), 1);
   EXPECT_EQ(HostService4D(dc, 1), 0);  // the context is gone
 }
