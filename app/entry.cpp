@@ -3,20 +3,13 @@
 #include "app/player_state.h"
 #include "app/window_proc.h"
 #include "picture/frame_store.h"
-#include "platform/dos/stream.h"
 #include "platform/host/services.h"
 #include "script/launch_files.h"
-#include "script/text_routines.h"
 
 namespace {
 
 HostClassRecord classRecord;
 HostMessage messageRecord;
-
-void CloseScript() {
-  if (player.scriptFile != nullptr) DosClose(player.scriptFile);
-  player.scriptFile = nullptr;
-}
 
 }  // namespace
 
@@ -42,15 +35,7 @@ int16_t PlayerMain(int argc, char** argv) {
   player.scriptFile = nullptr;
   if (AllocateFrameStore() == 0) {
     player.loadStatus = 0;
-    if (player.scriptPath[0] != '\0') {
-      player.missingName[0] = '\0';
-      player.scriptFile = DosOpen(player.scriptPath, "r");
-      if (player.scriptFile == nullptr) {
-        CopyText(player.missingName, player.scriptPath, kPathSize);
-        HostBeep(1400, 2);
-        HostBeep(1400, 2);
-      }
-    }
+    if (player.scriptPath[0] != '\0' && !OpenChosenScript()) FailureBeeps();
   }
 
   player.mainWindow = HostCreateWindow(player.instance, player.appName, 0, 0, 0, 0);

@@ -3,24 +3,13 @@
 #include "app/player_state.h"
 #include "app/window_proc.h"
 #include "picture/view_blit.h"
-#include "platform/dos/stream.h"
 #include "platform/host/messages.h"
 #include "platform/host/services.h"
 #include "script/launch_files.h"
-#include "script/text_routines.h"
 
 namespace {
 
 constexpr int kViewLimit = 10000;
-
-void PostStep() { HostPostMessage(player.mainWindow, kStepMessage, 0, 0); }
-void PostPaint(uint16_t window) { HostPostMessage(window, kPaintMessage, 0, 0); }
-
-void StopAutoScroll() {
-  player.autoCountY = player.autoCountX = 0;
-  player.autoStepY = player.autoStepX = 0;
-  player.autoInterval = 0;
-}
 
 int Magnitude(int16_t v) { return v < 0 ? -static_cast<int>(v) : v; }
 
@@ -72,28 +61,27 @@ void Scroll(uint16_t window, uint16_t key, bool shift, int16_t fromTimer) {
 
 // F1..F10 (Shift +10, Ctrl +20): close the script and open the one the list names.
 void SelectScript(uint16_t window, uint16_t key, bool shift, bool ctrl) {
-  if (player.stepTimer != 0) HostKillTimer(player.mainWindow, player.stepTimer);
-  player.stepTimer = 0;
+  StopStepTimer();
   player.waitingForKey = 0;
   StopAutoScroll();
-  if (player.scriptFile != nullptr) DosClose(player.scriptFile);
-  player.scriptFile = nullptr;
+  CloseScript();
   player.listIndex = static_cast<int16_t>(key - kKeyF1 + (shift ? 10 : 0) + (ctrl ? 20 : 0));
-  ReadListEntry(player.listIndex);
-  if (player.scriptPath[0] == '\0') {
-    player.listIndex = 0;
-    ReadListEntry(0);
-  }
-  if (player.scriptPath[0] != '\0') player.scriptFile = DosOpen(player.scriptPath, "r");
-  player.missingName[0] = '\0';
-  if (player.scriptFile != nullptr) {
+  ReadChosenListEntry();
+  if (OpenChosenScript()) {
     PostStep();
   } else {
-    CopyText(player.missingName, player.scriptPath, kPathSize);
     PostPaint(window);
-    HostBeep(1400, 2);
-    HostBeep(1400, 2);
+    FailureBeeps();
   }
+}
+
+// Ends a pause for the host, if one is on, and has the window drawn again. True when it was on.
+bool EndHostPause(uint16_t window) {
+  if (player.hostPaused == 0) return false;
+  player.hostPaused = 0;
+  ReclaimFromHost();
+  PostPaint(window);
+  return true;
 }
 
 }  // namespace
@@ -108,13 +96,7 @@ int32_t HandleKeyDown(uint16_t window, uint16_t key, int32_t lng, int16_t fromTi
         player.waitingForKey = 0;
         PostStep();
       }
-      if (player.hostPaused != 0) {
-        player.hostPaused = 0;
-        ReclaimFromHost();
-        PostPaint(window);
-      } else {
-        StopAutoScroll();
-      }
+      if (!EndHostPause(window)) StopAutoScroll();
       return 0;
     case kKeyAlt:
       if (player.listPath[0] != '\0') {
@@ -133,7 +115,7 @@ int32_t HandleKeyDown(uint16_t window, uint16_t key, int32_t lng, int16_t fromTi
         FillScreen(1);
         HostService85();
         HandBackToHost();
-        if (HostService67(window, 0, 0, 0) == 0) HostBeep(1400, 2);
+        if (HostService67(window, 0, 0, 0) == 0) AlertBeep();
         ReclaimFromHost();
         HostService84();
         player.busy = 0;
@@ -165,10 +147,6 @@ int32_t HandleKeyDown(uint16_t window, uint16_t key, int32_t lng, int16_t fromTi
       }
       return HostDefWindowProc(window, kKeyDownMessage, key, lng);
   }
-  if (player.hostPaused != 0) {
-    player.hostPaused = 0;
-    ReclaimFromHost();
-    PostPaint(window);
-  }
+  EndHostPause(window);
   return 0;
 }

@@ -55,3 +55,9 @@ extern PlayerState player;
 void HandBackToHost();
 // The player takes the setting over again.
 void ReclaimFromHost();
+// Ends automatic scrolling: both steps, both counts and the interval are 0.
+void StopAutoScroll();
+// The player's beep, 1400 Hz for 2 units: once when a host service fails or "-b" names no
+// beep, twice (FailureBeeps) when a script or a picture cannot be opened.
+void AlertBeep();
+void FailureBeeps();

@@ -109,7 +109,7 @@ void PaintTitleScreen(uint16_t window) {
     // A short wait with the splash up, then a repaint without it.
     for (player.showTitle = 10000; player.showTitle > 0; player.showTitle = static_cast<int16_t>(player.showTitle - 2)) {
     }
-    HostPostMessage(window, kPaintMessage, 0, 0);
+    PostPaint(window);
   } else {
     DrawStatus(dc);
   }

@@ -11,8 +11,6 @@
 
 namespace {
 
-void PostStep() { HostPostMessage(player.mainWindow, kStepMessage, 0, 0); }
-
 // One tick of automatic scrolling: horizontal before vertical, one redraw for both.
 void AutoScrollTick(uint16_t window) {
   const int16_t oldX = player.viewX;
@@ -54,15 +52,24 @@ void HandleStep(uint16_t window, uint16_t message, uint16_t word) {
 
 }  // namespace
 
+void PostStep() { HostPostMessage(player.mainWindow, kStepMessage, 0, 0); }
+
+void PostPaint(uint16_t window) { HostPostMessage(window, kPaintMessage, 0, 0); }
+
+void StopStepTimer() {
+  if (player.stepTimer != 0) HostKillTimer(player.mainWindow, player.stepTimer);
+  player.stepTimer = 0;
+}
+
 int32_t WindowProc(uint16_t window, uint16_t message, uint16_t word, int32_t lng, int32_t, int32_t) {
   return HandleMessage(window, message, word, lng, 0);
 }
 
 int32_t HandleMessage(uint16_t window, uint16_t message, uint16_t word, int32_t lng, int16_t fromTimer) {
   switch (message) {
-    case kCreateMessage:  // start the steps circulating
+    case kCreateMessage:  // start the steps circulating (mainWindow is not set yet)
       HostService9C(window, 0x700);
-      if (HostPostMessage(window, kStepMessage, 0, 0) == 0) HostBeep(1400, 2);
+      if (HostPostMessage(window, kStepMessage, 0, 0) == 0) AlertBeep();
       return 0;
     case kDestroyMessage:
       HostService81(player.hostObject80);

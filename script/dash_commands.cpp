@@ -40,14 +40,8 @@ int16_t Beep(const char* line) {
     played = true;
     pos = static_cast<int16_t>(pos + TokenLength(line + pos));
   }
-  if (!played) HostBeep(1400, 2);
+  if (!played) AlertBeep();
   return 0;
-}
-
-void StopAutoScroll() {
-  player.autoStepX = player.autoStepY = 0;
-  player.autoCountX = player.autoCountY = 0;
-  player.autoInterval = 0;
 }
 
 // "-x" and "-y": automatic scrolling; the command letter is the first scroll setting.

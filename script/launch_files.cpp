@@ -16,7 +16,11 @@ const char kInboxListFormat[] = "D:\\DATA\\\x8e\xf3\x90\x4d" "BOX\\%s";
 const char kDataListFormat[] = "D:\\DATA\\FLIPSHOW\\%s";
 const char kFixedScript[] = "A:\\BMP\\MACBMP.TXT";
 
-void StatePath(char* out, int size) { std::snprintf(out, static_cast<size_t>(size), kStateFileFormat, player.appName); }
+DosFile* OpenStateFile(const char* mode) {
+  char path[kPathSize];
+  std::snprintf(path, sizeof path, kStateFileFormat, player.appName);
+  return DosOpen(path, mode);
+}
 
 bool Opens(const char* path) {
   DosFile* f = DosOpen(path, "r");
@@ -51,9 +55,7 @@ int16_t VersionDigits(const char* path) {
 }
 
 void ReadStateFile() {
-  char path[kPathSize];
-  StatePath(path, kPathSize);
-  DosFile* f = DosOpen(path, "r");
+  DosFile* f = OpenStateFile("r");
   if (f == nullptr) return;
   if (DosReadInt(f, &player.listIndex) == 1 && player.listIndex == player.versionNumber) player.showTitle = 0;
   if (DosReadInt(f, &player.listIndex) != 1) player.listIndex = 0;
@@ -104,13 +106,7 @@ void ResolveLaunchFiles(const char* programPath) {
   char listName[16];
   std::snprintf(listName, sizeof listName, "%s.TXT", player.appName);
   FindListFile(fromDriveA, listName);
-  if (player.listPath[0] != '\0') {
-    ReadListEntry(player.listIndex);
-    if (player.scriptPath[0] == '\0') {
-      player.listIndex = 0;
-      ReadListEntry(0);
-    }
-  }
+  if (player.listPath[0] != '\0') ReadChosenListEntry();
 }
 
 void ReadListEntry(int16_t n) {
@@ -135,11 +131,30 @@ void ReadListEntry(int16_t n) {
   player.scriptDirLen = LastSeparator(player.scriptPath);
 }
 
+void ReadChosenListEntry() {
+  ReadListEntry(player.listIndex);
+  if (player.scriptPath[0] == '\0') {
+    player.listIndex = 0;
+    ReadListEntry(0);
+  }
+}
+
+bool OpenChosenScript() {
+  player.scriptFile = player.scriptPath[0] != '\0' ? DosOpen(player.scriptPath, "r") : nullptr;
+  player.missingName[0] = '\0';
+  if (player.scriptFile != nullptr) return true;
+  CopyText(player.missingName, player.scriptPath, kPathSize);
+  return false;
+}
+
+void CloseScript() {
+  if (player.scriptFile != nullptr) DosClose(player.scriptFile);
+  player.scriptFile = nullptr;
+}
+
 void SaveState() {
   if (player.listPath[0] == '\0') return;
-  char path[kPathSize];
-  StatePath(path, kPathSize);
-  DosFile* f = DosOpen(path, "w");
+  DosFile* f = OpenStateFile("w");
   if (f == nullptr) return;
   DosWriteInt(f, player.versionNumber);
   DosWriteInt(f, player.listIndex);

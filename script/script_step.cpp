@@ -1,10 +1,10 @@
 #include "script/script_step.h"
 
 #include "app/player_state.h"
+#include "app/window_proc.h"
 #include "picture/frame_store.h"
 #include "picture/picture_loader.h"
 #include "picture/view_blit.h"
-#include "platform/host/messages.h"
 #include "platform/host/services.h"
 #include "script/dash_commands.h"
 #include "script/text_routines.h"
@@ -64,9 +64,8 @@ int16_t RunPictureLine(char* line, int16_t length) {
       player.loadStatus = 2;
       player.loadError = 0;
     }
-    HostPostMessage(player.mainWindow, kPaintMessage, 0, 0);
-    HostBeep(1400, 2);
-    HostBeep(1400, 2);
+    PostPaint(player.mainWindow);
+    FailureBeeps();
     return -3;
   }
   player.missingName[0] = '\0';
@@ -100,8 +99,7 @@ int16_t RunScriptStep(DosFile* stream) {
   if (stream == nullptr) return -1;
   if (DosGets(line, kLineBufferSize, stream) == nullptr) {
     DosRewind(stream);
-    if (player.stepTimer != 0) HostKillTimer(player.mainWindow, player.stepTimer);
-    player.stepTimer = 0;
+    StopStepTimer();
     return 0;
   }
   const int16_t length = static_cast<int16_t>(TrimLineEnd(line) + 1);

@@ -52,5 +52,7 @@ int16_t JoinScriptDir(char* out, const char* name) {
   int16_t i = 0;
   for (; name[i] != '\0' && n < kPathSize - 1; ++i) out[n++] = name[i];
   out[n] = '\0';
-  return name[i] == '\0' && (alone || player.scriptDirLen < kPathSize - 1) ? int16_t{0} : int16_t{-1};
+  // The folder always fits (scriptDirLen indexes a separator within scriptPath's 81
+  // characters), so only the name can be cut short.
+  return name[i] == '\0' ? int16_t{0} : int16_t{-1};
 }
