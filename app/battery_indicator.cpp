@@ -9,7 +9,6 @@ namespace {
 const char kLibraryOnI[] = "I:\\UNISHELL.DLL";
 const char kLibraryOnJ[] = "J:\\UNISHELL.DLL";
 constexpr uint32_t kLargestBuffer = 65535;
-constexpr uint32_t kSourceOrDestination = 0x00EE0086;
 
 const char* ResourceFor(int16_t state) {
   switch (state) {
@@ -46,7 +45,7 @@ void DrawBatteryIndicator() {
           HostService47(bitmap, bits);
           // An icon higher than the 20-line band is drawn from the top line.
           const int16_t y = height <= 20 ? static_cast<int16_t>((20 - height) / 2) : int16_t{0};
-          HostBlit(dc, 600, y, width, height, bitmap, 0, 0, kSourceOrDestination);
+          HostBlit(dc, 600, y, width, height, bitmap, 0, 0, kHostSourceOrDestination);
         }
         DosFree(buffer);
       }

@@ -4,6 +4,7 @@
 #include "app/window_proc.h"
 #include "picture/view_blit.h"
 #include "platform/host/messages.h"
+#include "platform/host/screen.h"
 #include "platform/host/services.h"
 #include "script/launch_files.h"
 
@@ -25,7 +26,7 @@ void Scroll(uint16_t window, uint16_t key, bool shift, int16_t fromTimer) {
   int16_t& coordinate = horizontal ? player.viewX : player.viewY;
   const int lo = horizontal ? player.minX : player.minY;
   const int hi = horizontal ? player.maxX : player.maxY;
-  const int screen = horizontal ? 640 : 240;
+  const int screen = horizontal ? kScreenVisibleWidth : kScreenLines;
   const bool wrap = (player.wrapMode & (horizontal ? 1 : 2)) != 0;
   const int16_t old = coordinate;
   int v = coordinate;

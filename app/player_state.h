@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/dos/stream.h"
+#include "platform/host/screen.h"
 #include "platform/host/services.h"
 
 constexpr int kListPathSize = 40;
@@ -12,7 +13,7 @@ constexpr int kPathSize = 82;
 struct PlayerState {
   int16_t hostSetting = 2;             // handed to the host while the player has control
   char appName[9] = "FLIPSHOW";        // window class name, stem of the list and state files
-  HostRect screenRect = {0, 0, 639, 239};
+  HostRect screenRect = {0, 0, kScreenVisibleWidth - 1, kScreenLines - 1};
   DosFile* scriptFile = nullptr;       // the script being played
   int16_t waitingForKey = 0;           // stepping stops until Enter
   int16_t wrapMode = 0;                // 1: wrap horizontally, 2: wrap vertically

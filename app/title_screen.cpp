@@ -7,6 +7,7 @@
 #include "app/player_state.h"
 #include "app/window_proc.h"
 #include "picture/view_blit.h"
+#include "platform/host/screen.h"
 #include "platform/host/services.h"
 
 // ＦＬＩＰショー
@@ -35,7 +36,7 @@ void DrawText(HostHandle dc, int16_t x, int16_t y, const char* text) {
 
 void DrawCentred(HostHandle dc, int16_t y, const char* text) {
   const int16_t length = static_cast<int16_t>(std::strlen(text));
-  HostTextOut(dc, static_cast<int16_t>(320 - 4 * length), y, text, length);
+  HostTextOut(dc, static_cast<int16_t>(kScreenVisibleWidth / 2 - 4 * length), y, text, length);
 }
 
 // What the title screen says below the title when no splash is due.

@@ -4,6 +4,7 @@
 
 #include "app/player_state.h"
 #include "platform/dos/stream.h"
+#include "platform/host/screen.h"
 #include "script/script_step.h"
 #include "script/text_routines.h"
 
@@ -15,8 +16,8 @@ constexpr int64_t kFarthest = 2048000000;
 int16_t depth = 0;
 
 int64_t Distance(int16_t x, int16_t y) {
-  const int64_t dx = static_cast<int64_t>(x) - player.viewX - 320;
-  const int64_t dy = static_cast<int64_t>(y) - player.viewY - 120;
+  const int64_t dx = static_cast<int64_t>(x) - player.viewX - kScreenVisibleWidth / 2;
+  const int64_t dy = static_cast<int64_t>(y) - player.viewY - kScreenLines / 2;
   return dx * dx + dy * dy;
 }
 

@@ -5,6 +5,7 @@
 #include "picture/frame_store.h"
 #include "picture/picture_loader.h"
 #include "picture/view_blit.h"
+#include "platform/host/screen.h"
 #include "platform/host/services.h"
 #include "script/dash_commands.h"
 #include "script/text_routines.h"
@@ -24,9 +25,9 @@ void ApplyOption(const char* option) {
   const char second = option[1];
   if (LowerAscii(second) == 'c') {
     if (horizontal) {
-      player.viewX = static_cast<int16_t>(player.viewWidth / 2 - 320);
+      player.viewX = static_cast<int16_t>(player.viewWidth / 2 - kScreenVisibleWidth / 2);
     } else {
-      player.viewY = static_cast<int16_t>(player.viewHeight / 2 - 120);
+      player.viewY = static_cast<int16_t>(player.viewHeight / 2 - kScreenLines / 2);
     }
     if (option[2] == ':') player.wrapMode = static_cast<int16_t>(player.wrapMode | wrapBit);
   } else if (second != '\0') {

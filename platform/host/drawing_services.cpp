@@ -25,13 +25,6 @@
 
 namespace {
 
-constexpr int kVisibleWidth = kScreenVisibleBytes * 4;
-
-HostDc* FindDc(HostHandle dc) {
-  auto it = host.dcs.find(dc);
-  return it == host.dcs.end() ? nullptr : &it->second;
-}
-
 int16_t Swap(int16_t* slot, int16_t value) {
   const int16_t previous = *slot;
   *slot = value;
@@ -40,7 +33,7 @@ int16_t Swap(int16_t* slot, int16_t value) {
 
 // Puts a new value into one setting of a context and returns the one it replaces.
 int16_t SwapDcSetting(HostHandle dc, int16_t HostDc::*setting, int16_t value) {
-  HostDc* d = FindDc(dc);
+  HostDc* d = HostFind(host.dcs, dc);
   return d != nullptr ? Swap(&(d->*setting), value) : 0;
 }
 
@@ -64,7 +57,7 @@ void HostPutPixel(int x, int y, uint8_t gray) {
 void HostFillScreenRect(int left, int top, int right, int bottom, uint8_t gray) {
   left = std::max(left, 0);
   top = std::max(top, 0);
-  right = std::min(right, kVisibleWidth - 1);
+  right = std::min(right, kScreenVisibleWidth - 1);
   bottom = std::min(bottom, kScreenLines - 1);
   for (int y = top; y <= bottom; ++y) {
     for (int x = left; x <= right; ++x) HostPutPixel(x, y, gray);
@@ -77,7 +70,7 @@ int16_t HostService42(HostHandle dc, const HostRect* rect) {
                                      rect ? rect->bottom : 0})) {
     return 0;
   }
-  const HostDc* d = FindDc(dc);
+  const HostDc* d = HostFind(host.dcs, dc);
   if (d == nullptr || rect == nullptr) return 0;
   if (d->brush == kHostBackgroundBrush || d->brush == kHostTextBrush) {
     const int16_t gray = d->brush == kHostBackgroundBrush ? d->backgroundGray : d->textGray;
@@ -114,7 +107,7 @@ int16_t HostService4D(HostHandle dc, int16_t value) {
 // Draws `length` bytes of CP932 text with the top-left of its first cell at (x, y).
 int16_t HostTextOut(HostHandle dc, int16_t x, int16_t y, const char* text, int16_t length) {
   if (HostCallFails(kHostTextOut, {dc, x, y, length}, {text})) return 0;
-  const HostDc* d = FindDc(dc);
+  const HostDc* d = HostFind(host.dcs, dc);
   if (d == nullptr || text == nullptr || length < 0) return 0;
   const int back = d->backgroundMode == kHostOpaque ? HostGrayOf(d->backgroundGray) : -1;
   DrawCp932Text(screenMemory, x, y, text, length, HostGrayOf(d->textGray), back);

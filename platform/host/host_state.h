@@ -82,6 +82,18 @@ constexpr HostHandle kWindowHandle = 0x0101;
 constexpr HostHandle kService80Handle = 0x0180;
 constexpr size_t kPostedQueueLimit = 4096;
 
+// The entry of a handle in one of the host's tables, or null.
+template <typename Table>
+typename Table::mapped_type* HostFind(Table& table, HostHandle handle) {
+  auto it = table.find(handle);
+  return it == table.end() ? nullptr : &it->second;
+}
+
+// The 32-bit long of a message record.
+inline int32_t HostMessageLong(const HostMessage& msg) {
+  return static_cast<int32_t>(static_cast<uint32_t>(msg.longLow) | (static_cast<uint32_t>(msg.longHigh) << 16));
+}
+
 uint32_t HostNow();
 // Records a call and tells whether it must fail (true: return the failure value).
 bool HostCallFails(uint8_t number, std::initializer_list<int64_t> args,

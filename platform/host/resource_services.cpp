@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int kVisibleWidth = kScreenVisibleBytes * 4;
-constexpr uint32_t kSourceOrDestination = 0x00EE0086;
 constexpr size_t kMaxBitmapObjects = 64;
 
 // The key of a resource: its library's host path and its name in capitals (names match in
@@ -31,11 +29,6 @@ bool ResolveLibrary(const char* library, std::string* hostPath) {
 }
 
 bool KnownDepth(int16_t kind) { return kind == 1 || kind == 4 || kind == 8 || kind == 24; }
-
-HostBitmap* FindBitmap(HostHandle bitmap) {
-  auto it = host.bitmaps.find(bitmap);
-  return it == host.bitmaps.end() ? nullptr : &it->second;
-}
 
 // The bits per pixel a DIB header of at least 16 bytes gives.
 int16_t DibDepth(const uint8_t* dib) { return static_cast<int16_t>(dib[14] | (dib[15] << 8)); }
@@ -97,7 +90,7 @@ int16_t HostService44(HostHandle bitmap) {
 // Fills the bitmap object from DIB bits that HostService5C loaded last, of the object's kind.
 int16_t HostService47(HostHandle bitmap, const uint8_t* bits) {
   if (HostCallFails(kHostService47, {bitmap, bits != nullptr})) return 0;
-  HostBitmap* b = FindBitmap(bitmap);
+  HostBitmap* b = HostFind(host.bitmaps, bitmap);
   if (b == nullptr || bits == nullptr || bits != host.loadedBits || host.loadedBitsSize < 16 ||
       DibDepth(bits) != b->kind) {
     return 0;
@@ -110,20 +103,20 @@ int16_t HostService47(HostHandle bitmap, const uint8_t* bits) {
 }
 
 // Copies width x height pixels of the bitmap from (sourceX, sourceY) to (x, y) on the screen,
-// both clipped. Raster operation 0x00EE0086 combines source OR destination (gray levels, so
+// both clipped. Raster operation kHostSourceOrDestination combines source OR destination (gray levels, so
 // black stays black and white leaves the screen as it was); any other copies the source.
 int16_t HostBlit(HostHandle dc, int16_t x, int16_t y, int16_t width, int16_t height, HostHandle bitmap,
                  int16_t sourceX, int16_t sourceY, uint32_t rasterOp) {
   if (HostCallFails(kHostBlit, {dc, x, y, width, height, bitmap, sourceX, sourceY, rasterOp})) return 0;
-  const HostBitmap* b = FindBitmap(bitmap);
+  const HostBitmap* b = HostFind(host.bitmaps, bitmap);
   if (host.dcs.count(dc) == 0 || b == nullptr || !b->filled) return 0;
   const GrayBitmap& p = b->picture;
   // Offsets into the copy that stay inside both the source picture and the screen.
   const int firstCol = std::max({0, -sourceX, -x});
-  const int endCol = std::min({static_cast<int>(width), p.width - sourceX, kVisibleWidth - x});
+  const int endCol = std::min({static_cast<int>(width), p.width - sourceX, kScreenVisibleWidth - x});
   const int firstRow = std::max({0, -sourceY, -y});
   const int endRow = std::min({static_cast<int>(height), p.height - sourceY, kScreenLines - y});
-  const bool combine = rasterOp == kSourceOrDestination;
+  const bool combine = rasterOp == kHostSourceOrDestination;
   for (int row = firstRow; row < endRow; ++row) {
     for (int col = firstCol; col < endCol; ++col) {
       uint8_t level = p.At(sourceX + col, sourceY + row);

@@ -7,6 +7,7 @@
 constexpr int kScreenLines = 240;
 constexpr int kScreenStride = 256;
 constexpr int kScreenVisibleBytes = 160;
+constexpr int kScreenVisibleWidth = kScreenVisibleBytes * 4;  // 640 pixels
 constexpr int kScreenBytes = kScreenLines * kScreenStride;  // 61,440
 
 extern uint8_t screenMemory[kScreenBytes];

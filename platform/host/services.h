@@ -144,6 +144,8 @@ constexpr int16_t kHostBackgroundBrush = 1;
 constexpr int16_t kHostTextBrush = 2;
 
 // Bitmaps from the shell's resource library, and the power state.
+// The raster operation of HostBlit that combines source OR destination; any other copies.
+constexpr uint32_t kHostSourceOrDestination = 0x00EE0086;
 HostHandle HostService43(HostHandle window, int16_t kind);  // 0x43: make a bitmap object
 int16_t HostService44(HostHandle bitmap);                   // 0x44: free it
 int16_t HostService47(HostHandle bitmap, const uint8_t* bits);  // 0x47: fill it

@@ -19,8 +19,8 @@ constexpr uint32_t kLongestBeepQueueMs = 10000;
 void DrawOwnScreen() {
   static const char kText[] = "The host shell has control. Press any key to return.";
   const int length = static_cast<int>(sizeof kText - 1);
-  HostFillScreenRect(0, 0, kScreenVisibleBytes * 4 - 1, kScreenLines - 1, 0);
-  DrawCp932Text(screenMemory, 320 - 4 * length, 112, kText, length, 3, -1);
+  HostFillScreenRect(0, 0, kScreenVisibleWidth - 1, kScreenLines - 1, 0);
+  DrawCp932Text(screenMemory, kScreenVisibleWidth / 2 - 4 * length, 112, kText, length, 3, -1);
 }
 
 }  // namespace
@@ -61,8 +61,7 @@ int16_t HostRunOwnScreen() {
       host.closePending = true;  // the close still goes to the window, from the player's loop
       break;
     }
-    const int32_t lng = static_cast<int32_t>(static_cast<uint32_t>(msg.longLow) | (static_cast<uint32_t>(msg.longHigh) << 16));
-    HostSendToWindow(msg.message, msg.word, lng);
+    HostSendToWindow(msg.message, msg.word, HostMessageLong(msg));
   }
   --host.hostScreenDepth;
   std::memcpy(screenMemory, saved[depth], kScreenBytes);

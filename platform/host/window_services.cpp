@@ -144,8 +144,7 @@ int16_t HostGetMessage(HostMessage* msg, int16_t reserved) {
 int16_t HostDispatchMessage(HostMessage* msg) {
   if (HostCallFails(kHostDispatchMessage, {msg->message, msg->word})) return 0;
   if (msg->window == 0 || msg->window != host.window) return 0;
-  const int32_t lng = static_cast<int32_t>(static_cast<uint32_t>(msg->longLow) | (static_cast<uint32_t>(msg->longHigh) << 16));
-  const int32_t result = HostSendToWindow(msg->message, msg->word, lng);
+  const int32_t result = HostSendToWindow(msg->message, msg->word, HostMessageLong(*msg));
   HostPresent();
   return static_cast<int16_t>(result);
 }

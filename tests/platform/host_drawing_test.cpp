@@ -302,9 +302,9 @@ TEST_F(HostBitmapTest, BlitCombinesSourceOrDestinationOrCopiesClipped) {
     uint32_t rop;
   };
   const Case cases[] = {
-      {600, 2, 24, 16, 0, 0, 0x00EE0086},   // the battery indicator's own copy
+      {600, 2, 24, 16, 0, 0, kHostSourceOrDestination},   // the battery indicator's own copy
       {100, 50, 24, 16, 0, 0, 0x00CC0020},  // plain copy
-      {630, 230, 24, 16, 0, 0, 0x00EE0086}, // off the right and bottom edges
+      {630, 230, 24, 16, 0, 0, kHostSourceOrDestination}, // off the right and bottom edges
       {-10, -5, 24, 16, 0, 0, 0x00CC0020},  // off the left and top edges
       {200, 100, 40, 30, 4, 2, 0x00CC0020}, // from inside the icon, larger than what is left of it
       {300, 100, -3, 16, 0, 0, 0x00CC0020}, // nothing
@@ -317,7 +317,7 @@ TEST_F(HostBitmapTest, BlitCombinesSourceOrDestinationOrCopiesClipped) {
         const int ix = x - c.x + c.sx, iy = y - c.y + c.sy;
         uint8_t expected = 1;
         if (x >= c.x && x < c.x + c.w && y >= c.y && y < c.y + c.h && ix < icon.width && iy < icon.height) {
-          expected = c.rop == 0x00EE0086 ? static_cast<uint8_t>(icon.At(ix, iy) | 1) : icon.At(ix, iy);
+          expected = c.rop == kHostSourceOrDestination ? static_cast<uint8_t>(icon.At(ix, iy) | 1) : icon.At(ix, iy);
         }
         ASSERT_EQ(Pixel(screenMemory, x, y), expected) << c.x << "," << c.y << " at " << x << "," << y;
       }
