@@ -234,6 +234,31 @@ TEST_F(HostQueueTest, BeepsQueueWithoutTakingTimeAndDropPastTenSeconds) {
   EXPECT_EQ(beeps[3].lengthMs, 1500u);
 }
 
+TEST_F(HostQueueTest, BeepQueueTakesExactlyTenSecondsAndNotOneUnitMore) {
+  // Durations in 50 ms units; a beep is kept when the queue then ends at most 10 s from now.
+  struct Case {
+    uint32_t waitMs;  // how long passes before the last beep
+    int16_t lastUnits;
+    bool kept;
+  } cases[] = {
+      {0, 1, true},  {0, 2, false},   // 9.95 s queued: one unit makes exactly 10 s
+      {50, 2, true}, {50, 3, false},  // 50 ms later one unit more has been played
+  };
+  for (const Case& c : cases) {
+    Start("", 100000);
+    ASSERT_EQ(HostBeep(440, 100), 1);
+    ASSERT_EQ(HostBeep(440, 99), 1);  // queued until 9950
+    if (c.waitMs != 0) backend->WaitForInput(c.waitMs);
+    ASSERT_EQ(backend->Now(), c.waitMs);
+    EXPECT_EQ(HostBeep(880, c.lastUnits), 1);  // kept or dropped, the service succeeds
+    ASSERT_EQ(HostBeeps().size(), c.kept ? 3u : 2u) << c.waitMs << " ms, " << c.lastUnits << " units";
+    if (c.kept) {
+      EXPECT_EQ(HostBeeps()[2].startMs, 9950u);
+      EXPECT_EQ(HostBeeps()[2].startMs + HostBeeps()[2].lengthMs - c.waitMs, 10000u);
+    }
+  }
+}
+
 TEST_F(HostQueueTest, SettingSwapsAndDrawingSettingsReturnWhatTheyReplace) {
   Start("", 1000);
   EXPECT_EQ(HostSwapSetting(2), kHostInitialSetting);

@@ -154,7 +154,6 @@ TEST(DibDecodeTest, RefusesBadHeadersAndShortData) {
       {"32 bits a pixel", 14, 32, 2},
       {"run-length compressed", 16, 1, 4},
       {"bit fields", 16, 3, 4},
-      {"257 palette entries", 32, 257, 4},
       {"a palette longer than the data", 32, 200, 4},
   };
   for (const Mutation& m : mutations) {
@@ -163,6 +162,13 @@ TEST(DibDecodeTest, RefusesBadHeadersAndShortData) {
   }
   for (uint32_t cut : {0u, 39u, 40u, 47u, static_cast<uint32_t>(good.size() - 1)})
     EXPECT_FALSE(DecodeDibToGray(good.data(), cut, &out)) << "cut at " << cut;
+  // A palette of 257 entries with all its bytes there is refused for its count alone; 256
+  // entries, the most a palette holds, decode.
+  for (size_t entries : {256u, 257u}) {
+    const std::vector<uint8_t> dib = MakeDib(6, 4, 8, std::vector<std::array<uint8_t, 3>>(entries, {0, 0, 0}),
+                                             [](int x, int) { return x & 1; });
+    EXPECT_EQ(DecodeDibToGray(dib.data(), static_cast<uint32_t>(dib.size()), &out), entries <= 256) << entries;
+  }
 }
 
 // ---- The built library ---------------------------------------------------------------------
