@@ -22,6 +22,7 @@ constexpr uint32_t kDataEntryBytes = 16;
 constexpr uint32_t kSectionHeaderBytes = 40;
 constexpr uint32_t kDibInfoHeaderBytes = 40;
 constexpr uint32_t kBiRgb = 0;
+constexpr uint32_t kMaxPaletteEntries = 256;  // the most an 8-bit DIB can index
 
 
 // True when [offset, offset + length) lies within total bytes (no overflow: 64-bit sums).
@@ -216,7 +217,7 @@ bool ParseDib(const uint8_t* dib, uint32_t size, DibLayout* out) {
     return false;
   if (planes != 1 || compression != kBiRgb) return false;
   if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24) return false;
-  if (colorsUsed > 256) return false;
+  if (colorsUsed > kMaxPaletteEntries) return false;
   uint32_t paletteCount = colorsUsed != 0 ? colorsUsed : (bpp <= 8 ? 1u << bpp : 0u);
   uint64_t bitsOffset = static_cast<uint64_t>(headerBytes) + paletteCount * 4ull;
   uint32_t rowBytes = static_cast<uint32_t>((static_cast<uint64_t>(width) * bpp + 31) / 32 * 4);
@@ -332,7 +333,7 @@ bool LoadBitmapResource(const std::string& hostPath, const char* name, uint8_t* 
 bool DecodeDibToGray(const uint8_t* dib, uint32_t size, GrayBitmap* out) {
   DibLayout d;
   if (!ParseDib(dib, size, &d)) return false;
-  uint8_t palette[256] = {};  // entries beyond the palette stay white
+  uint8_t palette[kMaxPaletteEntries] = {};  // entries beyond the palette stay white
   for (uint32_t i = 0; i < d.paletteCount; ++i) {
     const uint8_t* e = dib + d.paletteOffset + 4 * i;
     palette[i] = GrayOf(e[0], e[1], e[2]);
