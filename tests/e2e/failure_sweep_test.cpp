@@ -74,20 +74,6 @@ struct FailurePath {
   bool keepsFrameStore = false;  // start-up ended after the frame store was allocated
 };
 
-// What must hold after every run of the sweep.
-void CheckEnding(const RunOutcome& r, const FailurePath& path) {
-  ASSERT_TRUE(r.ended) << r.whyNot;
-  EXPECT_EQ(r.exitValue, path.exitValue);
-  EXPECT_EQ(r.openStreams, 0) << "a stream was left open";
-  if (path.keepsFrameStore) {
-    EXPECT_GT(r.frameStoreBytes, 0u);
-    EXPECT_EQ(r.bytesInUse, r.frameStoreBytes) << "the heap holds more than the frame store";
-  } else {
-    EXPECT_EQ(r.bytesInUse, 0u) << "left on the heap in " << r.blocksInUse << " blocks";
-    EXPECT_EQ(r.blocksInUse, 0u);
-  }
-}
-
 // The numbers of the host services the player uses.
 std::vector<uint8_t> EveryService() {
   std::vector<uint8_t> numbers;
@@ -109,7 +95,7 @@ class FailureSweep : public ::testing::Test {
 
 TEST_F(FailureSweep, TheUndisturbedRunPlaysEveryShowAndCallsEveryService) {
   const RunOutcome r = Play();
-  CheckEnding(r, {});
+  EXPECT_TRUE(EndedCleanly(r));
   EXPECT_EQ(r.closes, 1);
   EXPECT_EQ(r.bandRows, 252);
   EXPECT_EQ(r.workBufferSize, 12288);
@@ -142,7 +128,7 @@ TEST_P(ServiceFailureSweep, EachCallFailsInTurnAndTheRunEndsOnItsFailurePath) {
     SCOPED_TRACE(std::string(HostServiceName(number)) + " fails on call " + std::to_string(nth));
     const RunOutcome r = Play([number, nth] { HostFailCall(number, nth); });
     const FailurePath path = PathOfServiceFailure(number);
-    CheckEnding(r, path);
+    EXPECT_TRUE(EndedCleanly(r, path.exitValue, path.keepsFrameStore));
     EXPECT_GE(r.calls.at(number), static_cast<int>(nth)) << "the failing call was never made";
     EXPECT_EQ(StateWritten(), path.exitValue == 0) << "the state file is written when the run got going";
     // A failed close leaves the window open until the user closes again; so does a close
@@ -184,7 +170,7 @@ TEST_F(FailureSweep, EachStartUpRequestIsRefusedInTurn) {
   for (uint32_t nth = 2; nth <= baseline.requestsBeforeWindow; ++nth) {
     SCOPED_TRACE("heap request " + std::to_string(nth) + " refused");
     const RunOutcome r = Play([nth] { HeapRefuseNth(nth); });
-    CheckEnding(r, {});
+    EXPECT_TRUE(EndedCleanly(r));
     EXPECT_EQ(r.heapRefused, 1u);
     const FrameStoreShape shape = ShapeAfterRefusing(nth);
     EXPECT_EQ(r.bandRows, shape.bandRows);
@@ -200,7 +186,7 @@ TEST_F(FailureSweep, EachStartUpRequestIsRefusedInTurn) {
 // --gtest_also_run_disabled_tests.
 TEST_F(FailureSweep, DISABLED_NoGrayMapAndAScriptChosenByKey) {
   const RunOutcome r = Play([] { HeapRefuseNth(1); });
-  CheckEnding(r, {});
+  EXPECT_TRUE(EndedCleanly(r));
   EXPECT_EQ(r.bandRows, ShapeAfterRefusing(1).bandRows);
 }
 
@@ -211,7 +197,7 @@ TEST_F(FailureSweep, EachBatteryIndicatorRequestIsRefusedInTurn) {
   for (const uint32_t nth : points) {
     SCOPED_TRACE("heap request " + std::to_string(nth) + " refused");
     const RunOutcome r = Play([nth] { HeapRefuseNth(nth); });
-    CheckEnding(r, {});
+    EXPECT_TRUE(EndedCleanly(r));
     EXPECT_EQ(r.heapRefused, 1u);
     EXPECT_EQ(r.bandRows, 252);
     EXPECT_EQ(r.heapRequests, baseline.heapRequests) << "a refused icon buffer changes nothing else";
@@ -244,7 +230,7 @@ TEST_F(FailureSweep, EveryShapeOfShortHeap) {
       for (uint32_t size : c.refusedSizes) HeapRefuseSize(size);
       HeapSetBudget(c.budget);
     });
-    CheckEnding(r, {});
+    EXPECT_TRUE(EndedCleanly(r));
     EXPECT_GT(r.heapRefused, 0u);
     EXPECT_EQ(r.bandRows, c.shape.bandRows);
     EXPECT_EQ(r.workBufferSize, c.shape.workBufferSize);
@@ -304,7 +290,7 @@ TEST_F(FailureSweep, FailurePathsShowTheirTitleStatus) {
     plan.closeAt = c.closeAt;
     plan.arrange = [&c](GuardedBackend&) { c.fail(); };
     const RunOutcome r = show_.Play(plan, seen + c.state);
-    CheckEnding(r, {});
+    EXPECT_TRUE(EndedCleanly(r));
     EXPECT_TRUE(ShowsTexts(r.screen, c.texts));
   }
 }

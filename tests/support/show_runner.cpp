@@ -81,3 +81,16 @@ RunOutcome ShowRunner::Play(const RunPlan& plan, const std::string& state) {
   world_.tree().MapAsRoot();
   return out;
 }
+
+::testing::AssertionResult EndedCleanly(const RunOutcome& r, int16_t exitValue, bool keepsFrameStore) {
+  if (!r.ended) return ::testing::AssertionFailure() << r.whyNot;
+  if (r.exitValue != exitValue) return ::testing::AssertionFailure() << "exit value " << r.exitValue << ", expected " << exitValue;
+  if (r.openStreams != 0) return ::testing::AssertionFailure() << r.openStreams << " streams left open";
+  if (keepsFrameStore && r.frameStoreBytes == 0) return ::testing::AssertionFailure() << "no frame store was kept";
+  const uint64_t kept = keepsFrameStore ? r.frameStoreBytes : 0;
+  if (r.bytesInUse != kept) {
+    return ::testing::AssertionFailure() << r.bytesInUse << " bytes in " << r.blocksInUse << " blocks left on the heap, "
+                                         << kept << " kept on purpose";
+  }
+  return ::testing::AssertionSuccess();
+}

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "tests/support/guarded_backend.h"
 #include "tests/support/player_world.h"
 
@@ -58,6 +60,11 @@ class ShowRunner {
  private:
   PlayerWorld world_;
 };
+
+// Success when the run ended by its close with this exit value, no stream left open, and
+// nothing on the heap but the frame store when `keepsFrameStore` (a start-up that stopped
+// after allocating it); otherwise says what was wrong.
+::testing::AssertionResult EndedCleanly(const RunOutcome& r, int16_t exitValue = 0, bool keepsFrameStore = false);
 
 // The host path of the demo show's state file below a drive root.
 extern const char kStateFileHostPath[];
