@@ -18,6 +18,12 @@ void HeadlessBackend::WaitForInput(uint32_t deadline) {
   if (next != UINT32_MAX && next > clock_) clock_ = next;
 }
 
+uint32_t HeadlessBackend::NextKnownInput() {
+  uint32_t next = closeSent_ ? UINT32_MAX : closeAt_;
+  if (next_ < events_.size()) next = std::min(next, events_[next_].time);
+  return next;
+}
+
 bool HeadlessBackend::PollInput(HostInput* input) {
   if (next_ < events_.size() && events_[next_].time <= clock_ && events_[next_].time <= closeAt_) {
     *input = events_[next_++].input;

@@ -19,6 +19,7 @@ class HeadlessBackend : public Backend {
 
   uint32_t Now() override { return clock_; }
   void WaitForInput(uint32_t deadline) override;
+  uint32_t NextKnownInput() override;
   bool PollInput(HostInput* input) override;
   bool Exhausted() override { return next_ >= events_.size() && closeSent_; }
   void Present(const uint8_t* screen) override;

@@ -20,6 +20,10 @@ class Backend {
   // Waits until input may have arrived or host time `deadline` is reached, whichever comes
   // first. The headless backend moves its clock to the next scripted event or the deadline.
   virtual void WaitForInput(uint32_t deadline) = 0;
+  // The earliest host time at which input may come that the backend knows of in advance (a
+  // scripted key, the scripted close, the next look at the power state), or UINT32_MAX. The
+  // host sleeps through a stretch where nothing changes up to just before it.
+  virtual uint32_t NextKnownInput() { return UINT32_MAX; }
   // Takes the next input that has arrived by Now(); false when there is none.
   virtual bool PollInput(HostInput* input) = 0;
   // True once no input will ever come again (a finished script of keys).

@@ -73,6 +73,7 @@ void HeapRefuseSize(uint32_t size) {
 
 void HeapRefuseAbove(uint32_t size) { refuseAbove = size; }
 void HeapRefuseNth(uint32_t n) { refuseCountdown = n; }
+bool HeapCountdownArmed() { return refuseCountdown != 0; }
 void HeapSetBudget(uint64_t b) { budget = b; }
 
 void HeapResetControls() {

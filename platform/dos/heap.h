@@ -28,5 +28,7 @@ void HeapRefuseAbove(uint32_t size);
 void HeapRefuseNth(uint32_t n);
 // Refuse a request that would bring the bytes in use above `budget` (0 = no budget).
 void HeapSetBudget(uint64_t budget);
+// True while a refusal by count (HeapRefuseNth) is still to come.
+bool HeapCountdownArmed();
 // Clears the failure controls and the counters (blocks still allocated stay counted).
 void HeapResetControls();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/dos/drives.h"
 #include "platform/host_fs.h"
@@ -24,6 +25,7 @@ struct DosFile {
 namespace {
 
 int openStreams = 0;
+std::vector<DosFile*> openList;  // every open stream, in opening order
 
 constexpr int kCtrlZ = 0x1A;
 
@@ -157,12 +159,19 @@ DosFile* DosOpen(const char* dosPath, const char* mode) {
   file->text = text;
   file->writing = writing;
   ++openStreams;
+  openList.push_back(file);
   return file;
 }
 
 int DosClose(DosFile* file) {
   if (file == nullptr) return -1;
   const int r = file->writing ? (FsFinishReplacement(file->fp, file->replacement) ? 0 : -1) : std::fclose(file->fp);
+  for (size_t i = 0; i < openList.size(); ++i) {
+    if (openList[i] == file) {
+      openList.erase(openList.begin() + static_cast<long>(i));
+      break;
+    }
+  }
   delete file;
   --openStreams;
   return r == 0 ? 0 : -1;
@@ -280,3 +289,13 @@ int DosScanPair(const char* text, int16_t* first, int16_t* second) {
 }
 
 int DosOpenStreamCount() { return openStreams; }
+
+void DosAppendStreamStates(std::string* out) {
+  for (const DosFile* f : openList) {
+    const long at = f->text ? f->pos : std::ftell(f->fp);
+    const char state[] = {static_cast<char>(f->text), static_cast<char>(f->writing), static_cast<char>(f->ended)};
+    out->append(reinterpret_cast<const char*>(&f), sizeof f);
+    out->append(reinterpret_cast<const char*>(&at), sizeof at);
+    out->append(state, sizeof state);
+  }
+}

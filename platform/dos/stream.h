@@ -6,6 +6,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct DosFile;
 
@@ -46,3 +47,6 @@ int DosScanPair(const char* text, int16_t* first, int16_t* second);
 
 // How many streams are open; tests use it to prove every path closes what it opened.
 int DosOpenStreamCount();
+// Appends what tells the open streams apart from one moment to the next: which are open and
+// where each will read or write next.
+void DosAppendStreamStates(std::string* out);

@@ -57,7 +57,10 @@ void HostReset() {
   const bool keep = host.keepLog;
   HostCallSink sink = host.sink;
   void* context = host.sinkContext;
+  const HostIdleCycle idle = host.idle;
   host = HostState{};
+  HostSetIdleSkip(idle.probe, idle.probeContext);
+  HostSetRepeatSink(idle.repeatSink, idle.repeatContext);
   host.backend = backend;
   host.keepLog = keep;
   host.sink = sink;
@@ -108,6 +111,7 @@ bool HostCallFails(uint8_t number, std::initializer_list<int64_t> args, std::ini
   record.args.assign(args.begin(), args.end());
   for (const char* text : texts) record.texts.emplace_back(text != nullptr ? text : "");
   if (host.sink != nullptr) host.sink(record, host.sinkContext);
+  HostIdleRecordCall(record);
   if (host.keepLog) host.log.push_back(std::move(record));
   auto it = host.failCountdown.find(number);
   if (it == host.failCountdown.end() || it->second == 0) return false;

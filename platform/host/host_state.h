@@ -41,6 +41,25 @@ struct HostRegisteredClass {
   uint16_t instance = 0;
 };
 
+// What the idle skip keeps between two takes of a message.
+struct HostIdleCycle {
+  HostStateProbe probe = nullptr;
+  void* probeContext = nullptr;
+  HostRepeatSink repeatSink = nullptr;
+  void* repeatContext = nullptr;
+  bool recording = false;                   // calls are being collected for the cycle
+  bool overflow = false;                    // the cycle made too many calls to be a quiet one
+  uint32_t start = 0;                       // when the cycle now recorded began
+  std::vector<HostCallRecord> calls;        // its calls
+  bool havePrevious = false;
+  uint32_t previousStart = 0;
+  std::vector<HostCallRecord> previous;     // the cycle before it
+  bool haveSnapshot = false;
+  std::string snapshot;                     // the state when the previous cycle ended
+  std::vector<uint8_t> screen;              // screen memory then
+  uint64_t skipped = 0;                     // cycles skipped since the reset
+};
+
 struct HostState {
   Backend* backend = nullptr;
   std::vector<HostRegisteredClass> classes;
@@ -55,9 +74,9 @@ struct HostState {
   bool handlingKey = false;
   std::map<int16_t, HostTimer> timers;
   std::map<HostHandle, HostDc> dcs;
-  HostHandle nextDc = 0x0200;
   int16_t setting = kHostInitialSetting;
   std::vector<HostCallRecord> log;
+  HostIdleCycle idle;
   bool keepLog = true;
   HostCallSink sink = nullptr;
   void* sinkContext = nullptr;
@@ -66,7 +85,6 @@ struct HostState {
   std::vector<HostBeepRecord> beeps;
   int hostScreenDepth = 0;  // nested host screens (Escape, Home) now showing
   std::map<HostHandle, HostBitmap> bitmaps;
-  HostHandle nextBitmap = 0x0300;
   // The size HostService6C last reported for each library (host path) and resource name: the
   // size of the buffer the caller then hands to HostService5C.
   std::map<std::string, uint32_t> describedSizes;
@@ -80,7 +98,22 @@ extern HostState host;
 constexpr HostHandle kInstanceHandle = 0x0100;
 constexpr HostHandle kWindowHandle = 0x0101;
 constexpr HostHandle kService80Handle = 0x0180;
+constexpr HostHandle kFirstDcHandle = 0x0200;
+constexpr HostHandle kFirstBitmapHandle = 0x0300;
 constexpr size_t kPostedQueueLimit = 4096;
+
+// The lowest handle from `first` up that the table does not use: a handle given back is
+// given out again, so a run that takes and gives back the same objects sees the same handles.
+template <typename Table>
+HostHandle HostFreeHandle(const Table& table, HostHandle first) {
+  HostHandle handle = first;
+  for (const auto& entry : table) {
+    if (entry.first < handle) continue;
+    if (entry.first != handle) break;
+    ++handle;
+  }
+  return handle;
+}
 
 // The entry of a handle in one of the host's tables, or null.
 template <typename Table>
@@ -115,3 +148,8 @@ int HostGrayOf(int16_t value);
 // posted messages. kQuit when the loop must end.
 enum class HostTake { kMessage, kQuit };
 HostTake HostTakeMessage(HostMessage* msg);
+// Called as a message is about to be taken: ends the cycle of calls since the last take and,
+// when the run is in a quiet cycle, skips ahead to just before the next event.
+void HostIdleCycleBoundary();
+// Adds a call to the cycle being recorded.
+void HostIdleRecordCall(const HostCallRecord& call);

@@ -75,9 +75,7 @@ HostHandle HostService43(HostHandle window, int16_t kind) {
   if (window == 0 || window != host.window || !KnownDepth(kind) || host.bitmaps.size() >= kMaxBitmapObjects) {
     return 0;
   }
-  HostHandle handle = host.nextBitmap;
-  while (handle == 0 || host.bitmaps.count(handle) != 0) ++handle;
-  host.nextBitmap = static_cast<HostHandle>(handle + 1);
+  const HostHandle handle = HostFreeHandle(host.bitmaps, kFirstBitmapHandle);
   host.bitmaps[handle].kind = kind;
   return handle;
 }

@@ -37,6 +37,23 @@ std::string HostFormatCall(const HostCallRecord& call);
 // The numbers of the services called so far, in order.
 std::vector<uint8_t> HostCalledNumbers();
 
+// Waiting that costs nothing. While a run does nothing but repeat one cycle of messages that
+// leaves the player, the host, the streams and the screen exactly as they were (the step
+// message circulating while the show waits for a key, or while it is paused or busy), the host
+// goes straight to the next event: a key, a timer, the close, or the next input the backend
+// knows of. What the run shows, logs and writes is the same as if every millisecond had been
+// played: the skipped calls still reach the call log and the call sink. Off while a failure by
+// count is armed (HostFailCall, HeapRefuseNth). `probe` appends the player's own state, which
+// the host cannot see; the skip is off without one.
+using HostStateProbe = void (*)(std::string* state, void* context);
+void HostSetIdleSkip(HostStateProbe probe, void* context);
+// Told of a skipped stretch at once instead of call by call: the calls of one cycle (with the
+// times of its first repeat) and how often it repeated, each repeat 1 ms after the one before.
+using HostRepeatSink = void (*)(const std::vector<HostCallRecord>& cycle, uint32_t times, void* context);
+void HostSetRepeatSink(HostRepeatSink sink, void* context);
+// Cycles skipped since the host was reset.
+uint64_t HostSkippedCycles();
+
 // Makes service `number` fail (return its failure value) on its nth call from now (1 = next).
 void HostFailCall(uint8_t number, uint32_t nth);
 

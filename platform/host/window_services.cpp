@@ -66,9 +66,10 @@ uint32_t NextTimerDue() {
   return next;
 }
 
+// A new drawing context; 0 when every handle is taken (contexts never given back).
 HostHandle NewDc(bool inPaint) {
-  HostHandle dc = host.nextDc++;
-  if (host.nextDc == 0) host.nextDc = 0x0200;
+  const HostHandle dc = HostFreeHandle(host.dcs, kFirstDcHandle);
+  if (dc == 0) return 0;
   host.dcs[dc] = HostDc{};
   host.dcs[dc].inPaint = inPaint;
   return dc;
@@ -77,6 +78,7 @@ HostHandle NewDc(bool inPaint) {
 }  // namespace
 
 HostTake HostTakeMessage(HostMessage* msg) {
+  HostIdleCycleBoundary();
   for (;;) {
     if (host.quitPending) {
       host.quitPending = false;
@@ -167,7 +169,9 @@ int16_t HostPostQuit() {
 int32_t HostDefWindowProc(HostHandle window, uint16_t message, uint16_t word, int32_t lng) {
   if (HostCallFails(kHostDefWindowProc, {window, message, word, lng})) return 0;
   // A paint nobody draws is begun and ended, so the window counts as painted.
-  if (message == kPaintMessage) host.dcs.erase(NewDc(true));
+  if (message == kPaintMessage) {
+    if (const HostHandle dc = NewDc(true); dc != 0) host.dcs.erase(dc);
+  }
   return 0;
 }
 

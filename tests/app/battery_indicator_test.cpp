@@ -16,15 +16,6 @@
 
 namespace {
 
-// The library the build made; empty when the build could not make it.
-std::string BuiltLibrary() {
-#ifdef FLIPSHOW_UNISHELL_DLL
-  return FLIPSHOW_UNISHELL_DLL;
-#else
-  return "";
-#endif
-}
-
 uint8_t Pixel(int x, int y) { return static_cast<uint8_t>((screenMemory[y * kScreenStride + x / 4] >> (x % 4 * 2)) & 3); }
 
 // The top-right band of the title screen (x 560..639, y 0..19): white, with `icon` at (600, y).
@@ -61,7 +52,7 @@ std::vector<std::string> LastIndicatorCalls() {
 class BatteryIndicatorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dll = ReadHostFile(BuiltLibrary());
+    dll = ReadHostFile(BuiltUnishellLibrary());
     if (dll.empty()) GTEST_SKIP() << "UNISHELL.DLL was not built";
     ClearResourceLibraryCache();
   }

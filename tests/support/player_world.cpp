@@ -21,6 +21,8 @@ void ResetPlayerWorld() {
   HostReset();
   HostKeepCallLog(true);
   HostSetCallSink(nullptr, nullptr);
+  HostSetIdleSkip(nullptr, nullptr);
+  HostSetRepeatSink(nullptr, nullptr);
   HeapResetControls();
   DosClearDrives();
 }

@@ -1,0 +1,29 @@
+#include "frontend/player_probe.h"
+
+#include <string>
+
+#include "app/player_state.h"
+#include "picture/frame_store.h"
+#include "platform/host/runtime.h"
+
+namespace {
+
+template <typename T>
+void Put(std::string* out, const T& value) {
+  out->append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+// The player record and the frame store's fields; the bands change only by loads, which read
+// streams, and the streams' positions are compared by the host.
+void AppendPlayerState(std::string* out, void*) {
+  Put(out, player);
+  Put(out, bandRows);
+  Put(out, pictureWidth);
+  Put(out, pictureHeight);
+  Put(out, directGray);
+  Put(out, workBufferSize);
+}
+
+}  // namespace
+
+void UseIdleSkip(bool on) { HostSetIdleSkip(on ? AppendPlayerState : nullptr, nullptr); }
