@@ -35,8 +35,6 @@ void BuildTables(int16_t bitsPerPixel, RowTables* tables) {
   }
 }
 
-inline uint8_t Gray24(const uint8_t* p) { return GrayOfSum(11 * p[0] + 59 * p[1] + 30 * p[2]); }
-
 // Converts `steps` steps from `src` into FrameStore bytes at `dst`.
 void ConvertSteps(int16_t bitsPerPixel, const RowTables& tables, const uint8_t* src, uint8_t* dst,
                   int32_t steps) {
@@ -62,8 +60,8 @@ void ConvertSteps(int16_t bitsPerPixel, const RowTables& tables, const uint8_t* 
     default:
       for (int32_t i = 0; i < steps; ++i) {
         const uint8_t* p = src + 12 * i;
-        dst[i] = static_cast<uint8_t>(Gray24(p) | (Gray24(p + 3) << 2) | (Gray24(p + 6) << 4) |
-                                      (Gray24(p + 9) << 6));
+        dst[i] = static_cast<uint8_t>(GrayLevel(p) | (GrayLevel(p + 3) << 2) | (GrayLevel(p + 6) << 4) |
+                                      (GrayLevel(p + 9) << 6));
       }
       break;
   }

@@ -109,10 +109,6 @@ int16_t SkipForward(DosFile* stream, int32_t bytes) {
   return DosSeek(stream, bytes, kDosSeekCur) == 0 ? 0 : -1;
 }
 
-int16_t GrayLevel(const uint8_t* bgr) {
-  return GrayOfSum(11 * bgr[0] + 59 * bgr[1] + 30 * bgr[2]);
-}
-
 int32_t LoadPicture(const char* path) {
   DosFile* stream = DosOpen(path, "rb");
   if (stream == nullptr) return 2;
