@@ -9,6 +9,7 @@ if(NOT EXISTS ${FLIPSHOW_FONT_HEX})
 endif()
 
 add_executable(font_table_gen ${CMAKE_SOURCE_DIR}/tools/font_table_gen.cpp)
+target_include_directories(font_table_gen PRIVATE ${CMAKE_SOURCE_DIR})
 
 set(FLIPSHOW_FONT_TABLE ${CMAKE_BINARY_DIR}/generated/font_table.cpp)
 add_custom_command(
