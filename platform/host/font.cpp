@@ -7,14 +7,12 @@
 
 namespace {
 
-constexpr int kVisibleWidth = kScreenVisibleBytes * 4;  // 640 pixels
-
 // One cell at pixel column cellX (may be off either side), rows firstRow..endRow of the cell
 // already clipped to the screen. glyph is null for a blank cell.
 void DrawCell(uint8_t* screen, int64_t cellX, int y, int firstRow, int endRow,
               const uint8_t* glyph, int width, uint8_t textGray, int backGray) {
   const int firstCol = cellX < 0 ? static_cast<int>(-cellX) : 0;
-  const int endCol = static_cast<int>(std::min<int64_t>(width, kVisibleWidth - cellX));
+  const int endCol = static_cast<int>(std::min<int64_t>(width, kScreenVisibleWidth - cellX));
   const bool opaque = backGray >= 0;
   const uint8_t back = static_cast<uint8_t>(backGray & 3);
   for (int row = firstRow; row < endRow; ++row) {
@@ -64,7 +62,7 @@ void DrawCp932Text(uint8_t* screen, int x, int y, const char* text, int length, 
 
   int64_t cellX = x;  // wide enough for any x plus 8 pixels a byte
   int i = 0;
-  while (i < length && cellX < kVisibleWidth) {
+  while (i < length && cellX < kScreenVisibleWidth) {
     uint16_t code = bytes[i];
     int width = 8;
     if (IsCp932Lead(bytes[i]) && i + 1 < length && IsCp932Trail(bytes[i + 1])) {
