@@ -75,9 +75,9 @@ int16_t ConvertBmpRows(int16_t width, int16_t height, int16_t bitsPerPixel, DosF
   const KeptPicture keep = KeepPicture(width, height);
   pictureWidth = keep.width;
 
-  int16_t stepBytes;     // S: source bytes of one step
-  int32_t convertBytes;  // U: source bytes converted per row
-  int16_t outPerStep = 1;
+  int16_t stepBytes;     // source bytes of one step
+  int32_t convertBytes;  // source bytes converted in each row: the whole steps of its kept pixels
+  int16_t outPerStep = 1;  // FrameStore bytes one step writes
   switch (bitsPerPixel) {
     case 1: stepBytes = 1; convertBytes = keep.width / 8; outPerStep = 2; break;
     case 4: stepBytes = 2; convertBytes = 2 * (keep.width / 4); break;
@@ -85,7 +85,8 @@ int16_t ConvertBmpRows(int16_t width, int16_t height, int16_t bitsPerPixel, DosF
     case 24: stepBytes = 12; convertBytes = 12 * (keep.width / 4); break;
     default: return -1;
   }
-  const int32_t rowBytes = ((static_cast<int32_t>(width) * bitsPerPixel + 31) / 32) * 4;  // R
+  // A stored row's bytes: its pixels, filled up to a multiple of 4 bytes.
+  const int32_t rowBytes = ((static_cast<int32_t>(width) * bitsPerPixel + 31) / 32) * 4;
   if (workBufferSize < stepBytes) return -1;
   const bool wholeRows = convertBytes <= workBufferSize;
 

@@ -175,8 +175,8 @@ int16_t ReadMgb(DosFile* stream) {
 
   const KeptPicture keep = KeepPicture(width, height);
   pictureWidth = keep.width;
-  const int32_t keptBytes = keep.width / 4;    // U
-  const int32_t rowBytes = (width + 3) / 4;    // bytes of row data in the file
+  const int32_t keptBytes = keep.width / 4;  // bytes of a row stored in the FrameStore
+  const int32_t rowBytes = (width + 3) / 4;   // bytes of row data in the file
 
   if (keep.skippedRows > 0) {
     // The bottom rows come first in the file.
