@@ -1,13 +1,13 @@
-# The build-time generators of tools/ (font table, icons, demo pictures) and the picture
-# writers. They run while the build runs, so they are built for the build machine:
+# The build-time generators of tools/ (font and CP932 tables, icons, demo pictures) and the
+# picture writers. They run while the build runs, so they are built for the build machine:
 #   - a native build takes tools/ in as a subdirectory;
 #   - a cross build (CMAKE_TOOLCHAIN_FILE) configures tools/ as a project of its own in
 #     FLIPSHOW_GENERATORS_DIR with the build machine's compiler FLIPSHOW_HOST_CXX, builds it
-#     before anything that needs what the generators make, and imports the three programs,
-#     so no program built for the target is ever run.
-# Either way the generators are the targets font_table_gen, icon_gen and demo_gen, the target
-# flipshow_generators stands for everything they make, and FLIPSHOW_FONT_TABLE names the
-# generated font table, which is compiled into flipshow_core.
+#     before anything that needs what the generators make, and imports the programs, so no
+#     program built for the target is ever run.
+# Either way the generators are targets of their own names (icon_gen, demo_gen, ...), the
+# target flipshow_generators stands for everything they make, and the generated tables that
+# FLIPSHOW_PLAYER_TABLES lists are compiled into flipshow_core.
 
 if(NOT CMAKE_CROSSCOMPILING)
   add_subdirectory(${CMAKE_SOURCE_DIR}/tools ${CMAKE_BINARY_DIR}/tools)
@@ -34,12 +34,13 @@ else()
     message(FATAL_ERROR "Configuring the generators in ${FLIPSHOW_GENERATORS_DIR} failed")
   endif()
   include(${FLIPSHOW_GENERATORS_DIR}/flipshow_generators.cmake)
-  load_cache(${FLIPSHOW_GENERATORS_DIR} READ_WITH_PREFIX generators_ FLIPSHOW_FONT_TABLE)
-  set(FLIPSHOW_FONT_TABLE ${generators_FLIPSHOW_FONT_TABLE})
+  load_cache(${FLIPSHOW_GENERATORS_DIR} READ_WITH_PREFIX generators_
+             FLIPSHOW_PLAYER_TABLES FLIPSHOW_GENERATOR_PROGRAMS)
+  set(FLIPSHOW_PLAYER_TABLES ${generators_FLIPSHOW_PLAYER_TABLES})
 
   # What the generators' build makes, so that rules depending on it know where it comes from.
-  set(generator_files ${FLIPSHOW_FONT_TABLE})
-  foreach(tool font_table_gen icon_gen demo_gen)
+  set(generator_files ${FLIPSHOW_PLAYER_TABLES})
+  foreach(tool ${generators_FLIPSHOW_GENERATOR_PROGRAMS})
     get_target_property(configs ${tool} IMPORTED_CONFIGURATIONS)
     list(GET configs 0 config)
     get_target_property(location ${tool} IMPORTED_LOCATION_${config})
@@ -57,6 +58,6 @@ else()
     VERBATIM)
 endif()
 
-set_source_files_properties(${FLIPSHOW_FONT_TABLE} PROPERTIES GENERATED TRUE)
-target_sources(flipshow_core PRIVATE ${FLIPSHOW_FONT_TABLE})
+set_source_files_properties(${FLIPSHOW_PLAYER_TABLES} PROPERTIES GENERATED TRUE)
+target_sources(flipshow_core PRIVATE ${FLIPSHOW_PLAYER_TABLES})
 add_dependencies(flipshow_core flipshow_generators)
