@@ -1,12 +1,9 @@
 # UNISHELL.DLL, the host shell's library file: a resource-only Windows DLL holding our battery
-# and mains icons as BITMAP resources BTL0..BTL3 and AC. icon_gen draws the icons and writes
-# the resource script; windres compiles it (with `cat` standing in for the C preprocessor, as
-# the script needs none) and ld links the DLL with no code and entry point 0.
+# and mains icons as BITMAP resources BTL0..BTL3 and AC. icon_gen (tools/) draws the icons and
+# writes the resource script; windres compiles it (with `cat` standing in for the C
+# preprocessor, as the script needs none) and ld links the DLL with no code and entry point 0.
 #
 # FLIPSHOW_UNISHELL_DLL names the built file, or is empty when the tools are missing.
-
-add_executable(icon_gen ${CMAKE_SOURCE_DIR}/tools/icon_gen.cpp)
-target_link_libraries(icon_gen PRIVATE flipshow_tools)
 
 find_program(FLIPSHOW_WINDRES x86_64-w64-mingw32-windres)
 find_program(FLIPSHOW_MINGW_LD x86_64-w64-mingw32-ld)
@@ -40,6 +37,7 @@ if(FLIPSHOW_WINDRES AND FLIPSHOW_MINGW_LD)
     WORKING_DIRECTORY ${unishell_dir}
     COMMENT "Linking UNISHELL.DLL")
   add_custom_target(unishell_dll ALL DEPENDS ${unishell_dir}/UNISHELL.DLL)
+  add_dependencies(unishell_dll flipshow_generators)
 
   set(FLIPSHOW_UNISHELL_DLL ${unishell_dir}/UNISHELL.DLL CACHE INTERNAL
       "Path of the built UNISHELL.DLL (empty: not built)")

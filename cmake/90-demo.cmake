@@ -7,6 +7,8 @@
 #   demo             plays it: in a window when a display is present, otherwise headless,
 #                    writing its frames to ${CMAKE_BINARY_DIR}/demo-frames.
 #   demo_screenshot  renders docs/demo.png in the source tree from a fresh copy of the show.
+# A cross build assembles the show but has neither of the two targets that play it, as its
+# player does not run where it is built.
 #
 # Run as a script (cmake -DFLIPSHOW=... -DDRIVES=... -DFRAMES=... -P 90-demo.cmake) this file
 # is the player of the `demo` target, choosing between the window and the headless run when
@@ -42,9 +44,6 @@ if(CMAKE_SCRIPT_MODE_FILE)
   return()
 endif()
 
-add_executable(demo_gen ${CMAKE_SOURCE_DIR}/tools/demo_gen.cpp)
-target_link_libraries(demo_gen PRIVATE flipshow_tools flipshow_core)
-
 set(FLIPSHOW_DEMO_DRIVES ${CMAKE_BINARY_DIR}/demo-drives)
 set(FLIPSHOW_DEMO_FRAMES ${CMAKE_BINARY_DIR}/demo-frames)
 set(demo_stamp ${CMAKE_BINARY_DIR}/demo-drives.stamp)
@@ -70,8 +69,13 @@ add_custom_command(
   COMMENT "Assembling the demo show in ${FLIPSHOW_DEMO_DRIVES}"
   VERBATIM)
 add_custom_target(demo_drives ALL DEPENDS ${demo_stamp})
+add_dependencies(demo_drives flipshow_generators)
 if(TARGET unishell_dll)
   add_dependencies(demo_drives unishell_dll)
+endif()
+
+if(CMAKE_CROSSCOMPILING)
+  return()
 endif()
 
 add_custom_target(demo

@@ -8,7 +8,7 @@
 void ScreenToGrays(const uint8_t* screen, uint8_t* grays) {
   static const uint8_t kGray[4] = {255, 170, 85, 0};
   for (int y = 0; y < kScreenHeight; ++y) {
-    const uint8_t* line = screen + y * 256;
+    const uint8_t* line = screen + y * kScreenStride;
     uint8_t* out = grays + y * kScreenWidth;
     for (int x = 0; x < kScreenWidth; ++x) out[x] = kGray[(line[x >> 2] >> ((x & 3) * 2)) & 3];
   }

@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <string>
 
-constexpr int kScreenWidth = 640;
-constexpr int kScreenHeight = 240;
+#include "platform/host/screen.h"
+
+constexpr int kScreenWidth = kScreenVisibleWidth;
+constexpr int kScreenHeight = kScreenLines;
 
 // True when the file was written.
 bool WriteScreenPng(const std::string& path, const uint8_t* screen);

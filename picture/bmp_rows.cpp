@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "picture/frame_store.h"
+#include "picture/kept_picture.h"
 #include "picture/picture_loader.h"
 
 namespace {
@@ -35,8 +36,6 @@ void BuildTables(int16_t bitsPerPixel, RowTables* tables) {
   }
 }
 
-inline uint8_t Gray24(const uint8_t* p) { return GrayOfSum(11 * p[0] + 59 * p[1] + 30 * p[2]); }
-
 // Converts `steps` steps from `src` into FrameStore bytes at `dst`.
 void ConvertSteps(int16_t bitsPerPixel, const RowTables& tables, const uint8_t* src, uint8_t* dst,
                   int32_t steps) {
@@ -62,8 +61,8 @@ void ConvertSteps(int16_t bitsPerPixel, const RowTables& tables, const uint8_t* 
     default:
       for (int32_t i = 0; i < steps; ++i) {
         const uint8_t* p = src + 12 * i;
-        dst[i] = static_cast<uint8_t>(Gray24(p) | (Gray24(p + 3) << 2) | (Gray24(p + 6) << 4) |
-                                      (Gray24(p + 9) << 6));
+        dst[i] = static_cast<uint8_t>(GrayLevel(p) | (GrayLevel(p + 3) << 2) | (GrayLevel(p + 6) << 4) |
+                                      (GrayLevel(p + 9) << 6));
       }
       break;
   }
@@ -73,39 +72,37 @@ void ConvertSteps(int16_t bitsPerPixel, const RowTables& tables, const uint8_t* 
 
 int16_t ConvertBmpRows(int16_t width, int16_t height, int16_t bitsPerPixel, DosFile* stream) {
   if (height <= 0 || width <= 0) return -1;
-  const int16_t groups = GroupCount(width);
-  const int16_t kept = width < groups * 1024 ? width : static_cast<int16_t>(groups * 1024);
-  pictureWidth = kept;
+  const KeptPicture keep = KeepPicture(width, height);
+  pictureWidth = keep.width;
 
-  int16_t stepBytes;     // S: source bytes of one step
-  int32_t convertBytes;  // U: source bytes converted per row
-  int16_t outPerStep = 1;
+  int16_t stepBytes;     // source bytes of one step
+  int32_t convertBytes;  // source bytes converted in each row: the whole steps of its kept pixels
+  int16_t outPerStep = 1;  // FrameStore bytes one step writes
   switch (bitsPerPixel) {
-    case 1: stepBytes = 1; convertBytes = kept / 8; outPerStep = 2; break;
-    case 4: stepBytes = 2; convertBytes = 2 * (kept / 4); break;
-    case 8: stepBytes = 4; convertBytes = 4 * (kept / 4); break;
-    case 24: stepBytes = 12; convertBytes = 12 * (kept / 4); break;
+    case 1: stepBytes = 1; convertBytes = keep.width / 8; outPerStep = 2; break;
+    case 4: stepBytes = 2; convertBytes = 2 * (keep.width / 4); break;
+    case 8: stepBytes = 4; convertBytes = 4 * (keep.width / 4); break;
+    case 24: stepBytes = 12; convertBytes = 12 * (keep.width / 4); break;
     default: return -1;
   }
-  const int32_t rowBytes = ((static_cast<int32_t>(width) * bitsPerPixel + 31) / 32) * 4;  // R
+  // A stored row's bytes: its pixels, filled up to a multiple of 4 bytes.
+  const int32_t rowBytes = ((static_cast<int32_t>(width) * bitsPerPixel + 31) / 32) * 4;
   if (workBufferSize < stepBytes) return -1;
   const bool wholeRows = convertBytes <= workBufferSize;
 
-  const int16_t capacity = RowCapacity(groups);
-  if (height > capacity) {
-    // The bottom rows come first in the file; only the top `capacity` rows are kept. A skip
-    // past the largest file offset cannot be made.
-    const int64_t skip = static_cast<int64_t>(height - capacity) * rowBytes;
+  if (keep.skippedRows > 0) {
+    // The bottom rows come first in the file. A skip past the largest file offset cannot be
+    // made.
+    const int64_t skip = static_cast<int64_t>(keep.skippedRows) * rowBytes;
     if (skip > INT32_MAX || DosSeek(stream, static_cast<int32_t>(skip), kDosSeekCur) != 0) return -1;
-    height = capacity;
   }
 
   RowTables tables;
   BuildTables(bitsPerPixel, &tables);
   const int32_t steps = convertBytes / stepBytes;
   const int32_t padding = rowBytes - convertBytes;
-  for (int16_t r = static_cast<int16_t>(height - 1); r >= 0; --r) {
-    uint8_t* dest = PictureRow(r, groups);
+  for (int16_t r = static_cast<int16_t>(keep.height - 1); r >= 0; --r) {
+    uint8_t* dest = PictureRow(r, keep.groups);
     if (wholeRows) {
       if (convertBytes > 0 &&
           DosRead(WorkBuffer, 1, static_cast<size_t>(convertBytes), stream) != static_cast<size_t>(convertBytes)) {
@@ -121,6 +118,6 @@ int16_t ConvertBmpRows(int16_t width, int16_t height, int16_t bitsPerPixel, DosF
     }
     if (padding > 0 && SkipForward(stream, padding) != 0) return -1;
   }
-  pictureHeight = height;
+  pictureHeight = keep.height;
   return 0;
 }

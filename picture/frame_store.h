@@ -10,8 +10,10 @@
 #include <cstring>
 
 constexpr int kBandCount = 4;
-constexpr int kGroupBytes = 256;        // bytes of one column group: 1024 pixels
-constexpr int16_t kMaxPictureWidth = 4096;
+constexpr int kGroupBytes = 256;               // bytes of one column group
+constexpr int kGroupPixels = kGroupBytes * 4;  // 1024 pixels: four a byte
+constexpr int16_t kMaxGroups = 4;
+constexpr int16_t kMaxPictureWidth = kMaxGroups * kGroupPixels;  // 4096
 
 extern int32_t bandRows;                // 252 or 240 after allocation, 0 after a failure
 extern uint8_t* GrayMap;                // 256 entries
@@ -30,13 +32,13 @@ int16_t FreeFrameStore();
 void GetPictureSize(int16_t* width, int16_t* height);
 
 // Row addressing for a picture of the given width.
-inline int16_t GroupCount(int16_t width) {
-  int16_t g = static_cast<int16_t>((width - 1) / 1024 + 1);
-  if (g < 1) g = 1;  // widths of 0 or less address like one group
-  return g > 4 ? int16_t{4} : g;
+inline int16_t GroupCount(int32_t width) {
+  const int32_t g = (width - 1) / kGroupPixels + 1;
+  if (g < 1) return 1;  // widths of 0 or less address like one group
+  return static_cast<int16_t>(g > kMaxGroups ? kMaxGroups : g);
 }
 inline int16_t RowsPerBand(int16_t groups) { return static_cast<int16_t>(bandRows / groups); }
-inline int16_t RowCapacity(int16_t groups) { return static_cast<int16_t>(4 * RowsPerBand(groups)); }
+inline int16_t RowCapacity(int16_t groups) { return static_cast<int16_t>(kBandCount * RowsPerBand(groups)); }
 // Start of picture row r (0 <= r < row capacity) for `groups` column groups.
 inline uint8_t* PictureRow(int16_t r, int16_t groups) {
   const int16_t perBand = RowsPerBand(groups);

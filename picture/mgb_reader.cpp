@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "picture/frame_store.h"
+#include "picture/kept_picture.h"
 #include "picture/picture_loader.h"
 #include "platform/byte_order.h"
 
@@ -169,41 +170,36 @@ int16_t ReadMgb(DosFile* stream) {
   if (DosRead(header, 1, kHeaderBytes, stream) != kHeaderBytes) return -1;
   const uint8_t type = header[0];
   const int32_t width = ReadLe16(header + 4);
-  int32_t height = ReadLe16(header + 8);
+  const int32_t height = ReadLe16(header + 8);
   if (type > 1 || width == 0 || height == 0) return -1;
 
-  int32_t groups = (width - 1) / 1024 + 1;
-  if (groups > 4) groups = 4;
-  const int32_t kept = width < groups * 1024 ? width : groups * 1024;
-  pictureWidth = static_cast<int16_t>(kept);
-  const int32_t keptBytes = kept / 4;          // U
-  const int32_t rowBytes = (width + 3) / 4;    // bytes of row data in the file
-  const int16_t g16 = static_cast<int16_t>(groups);
-  const int32_t capacity = RowCapacity(g16);
+  const KeptPicture keep = KeepPicture(width, height);
+  pictureWidth = keep.width;
+  const int32_t keptBytes = keep.width / 4;  // bytes of a row stored in the FrameStore
+  const int32_t rowBytes = (width + 3) / 4;   // bytes of row data in the file
 
-  if (height > capacity) {
-    // The bottom rows come first in the file; only the top `capacity` rows are kept.
+  if (keep.skippedRows > 0) {
+    // The bottom rows come first in the file.
     if (type == 0) {
-      if (DosSeek(stream, (height - capacity) * rowBytes, kDosSeekCur) != 0) return -1;
+      if (DosSeek(stream, keep.skippedRows * rowBytes, kDosSeekCur) != 0) return -1;
     } else {
       // Each skipped record but the last is passed over together with the Count after it.
       int16_t count;
       if (!ReadCount(stream, &count)) return -1;
-      for (int32_t i = capacity; i < height; ++i) {
+      for (int32_t i = 1; i <= keep.skippedRows; ++i) {
         const int32_t skip = count == 0 ? rowBytes : count;
-        if (i + 1 == height) {
+        if (i == keep.skippedRows) {
           if (SkipForward(stream, skip) != 0) return -1;
         } else if (!SkipThenReadCount(stream, skip, &count)) {
           return -1;
         }
       }
     }
-    height = capacity;
   }
-  pictureHeight = static_cast<int16_t>(height);
+  pictureHeight = keep.height;
 
-  for (int16_t r = static_cast<int16_t>(height - 1); r >= 0; --r) {
-    uint8_t* row = PictureRow(r, g16);
+  for (int16_t r = static_cast<int16_t>(keep.height - 1); r >= 0; --r) {
+    uint8_t* row = PictureRow(r, keep.groups);
     int16_t count = 0;
     if (type == 1 && !ReadCount(stream, &count)) return -1;
     const bool ok = count == 0 ? ReadPlainRow(stream, row, keptBytes, rowBytes)

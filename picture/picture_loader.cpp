@@ -20,24 +20,24 @@ constexpr int kMaxPaletteEntries = 256;
 
 char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// True when the path ends in ".MGB", ASCII letters compared without regard to case.
-bool HasMgbName(const char* path) {
+// True when the path ends in `ending` (given in capitals), ASCII letters compared without
+// regard to case.
+bool HasNameEnding(const char* path, const char* ending) {
   const size_t length = std::strlen(path);
-  if (length < 4) return false;
-  const char* tail = path + length - 4;
-  return tail[0] == '.' && AsciiUpper(tail[1]) == 'M' && AsciiUpper(tail[2]) == 'G' &&
-         AsciiUpper(tail[3]) == 'B';
+  const size_t endingLength = std::strlen(ending);
+  if (length < endingLength) return false;
+  const char* tail = path + length - endingLength;
+  for (size_t i = 0; i < endingLength; ++i) {
+    if (AsciiUpper(tail[i]) != ending[i]) return false;
+  }
+  return true;
 }
 
+// A failed MGB file reports where its reading stopped.
 int32_t LoadMgb(DosFile* stream) {
-  if (ReadMgb(stream) == 0) {
-    DosClose(stream);
-    return 0;
-  }
-  int32_t position = DosTell(stream);
-  if (position < 0) position = 0;
-  DosClose(stream);
-  return -1 - position;
+  if (ReadMgb(stream) == 0) return 0;
+  const int32_t position = DosTell(stream);
+  return -1 - (position < 0 ? 0 : position);
 }
 
 // Reads `entries` palette entries and maps them into the GrayMap; false on a short read.
@@ -98,6 +98,18 @@ int32_t LoadBmp(DosFile* stream) {
   return ConvertBmpRows(width, height, static_cast<int16_t>(bitCount), stream) != 0 ? 1 : 0;
 }
 
+// The picture formats, chosen by how the file name ends; the contents play no part. Each
+// reader gets the stream at offset 0 and returns LoadPicture's status. The last entry, with
+// no name ending, reads every other name.
+struct PictureFormat {
+  const char* nameEnding;
+  int32_t (*read)(DosFile* stream);
+};
+constexpr PictureFormat kPictureFormats[] = {
+    {".MGB", LoadMgb},
+    {nullptr, LoadBmp},
+};
+
 }  // namespace
 
 int16_t SkipForward(DosFile* stream, int32_t bytes) {
@@ -109,15 +121,12 @@ int16_t SkipForward(DosFile* stream, int32_t bytes) {
   return DosSeek(stream, bytes, kDosSeekCur) == 0 ? 0 : -1;
 }
 
-int16_t GrayLevel(const uint8_t* bgr) {
-  return GrayOfSum(11 * bgr[0] + 59 * bgr[1] + 30 * bgr[2]);
-}
-
 int32_t LoadPicture(const char* path) {
   DosFile* stream = DosOpen(path, "rb");
   if (stream == nullptr) return 2;
-  if (HasMgbName(path)) return LoadMgb(stream);
-  const int32_t status = LoadBmp(stream);
+  const PictureFormat* format = kPictureFormats;
+  while (format->nameEnding != nullptr && !HasNameEnding(path, format->nameEnding)) ++format;
+  const int32_t status = format->read(stream);
   DosClose(stream);
   return status;
 }

@@ -7,8 +7,8 @@
 // bit) and writes a C++ source defining the table declared in platform/host/font.h.
 //
 // The repertoire is the code page 932 one: single bytes 0x20..0x7E and 0xA1..0xDF, and every
-// double-byte code (lead 0x81..0x9F or 0xE0..0xFC, trail 0x40..0x7E or 0x80..0xFC) that the
-// C library's converter turns into one Unicode character. Bytes 0x5C and 0x7E take the yen
+// double-byte code (a lead byte and a trail byte, as IsCp932Lead and IsCp932Trail tell them)
+// that the C library's converter turns into one Unicode character. Bytes 0x5C and 0x7E take the yen
 // sign and the overline, as a Japanese device shows them. Codes whose character has no glyph
 // in the file are left out of the table (they draw as blank cells).
 //
@@ -25,6 +25,9 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/dos/cp932.h"
+#include "platform/host/font.h"
 
 namespace {
 
@@ -103,9 +106,6 @@ uint32_t ToUnicode(iconv_t cd, const uint8_t* bytes, size_t count) {
          static_cast<uint32_t>(outBuf[2]) << 16 | static_cast<uint32_t>(outBuf[3]) << 24;
 }
 
-bool IsLead(int b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-bool IsTrail(int b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -152,9 +152,9 @@ int main(int argc, char** argv) {
   // Double-byte codes in ascending order: 32 bytes each.
   int centred = 0;
   for (int lead = 0x81; lead <= 0xFC && ok; ++lead) {
-    if (!IsLead(lead)) continue;
+    if (!IsCp932Lead(static_cast<unsigned char>(lead))) continue;
     for (int trail = 0x40; trail <= 0xFC; ++trail) {
-      if (!IsTrail(trail)) continue;
+      if (!IsCp932Trail(static_cast<uint8_t>(trail))) continue;
       uint8_t pair[2] = {static_cast<uint8_t>(lead), static_cast<uint8_t>(trail)};
       uint32_t cp = ToUnicode(cd, pair, 2);
       if (cp == 0) continue;  // not a character of the code page

@@ -2,21 +2,17 @@
 
 #include <algorithm>
 
+#include "platform/dos/cp932.h"
 #include "platform/host/screen.h"
 
 namespace {
-
-constexpr int kVisibleWidth = kScreenVisibleBytes * 4;  // 640 pixels
-
-bool IsLeadByte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-bool IsTrailByte(uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
 
 // One cell at pixel column cellX (may be off either side), rows firstRow..endRow of the cell
 // already clipped to the screen. glyph is null for a blank cell.
 void DrawCell(uint8_t* screen, int64_t cellX, int y, int firstRow, int endRow,
               const uint8_t* glyph, int width, uint8_t textGray, int backGray) {
   const int firstCol = cellX < 0 ? static_cast<int>(-cellX) : 0;
-  const int endCol = static_cast<int>(std::min<int64_t>(width, kVisibleWidth - cellX));
+  const int endCol = static_cast<int>(std::min<int64_t>(width, kScreenVisibleWidth - cellX));
   const bool opaque = backGray >= 0;
   const uint8_t back = static_cast<uint8_t>(backGray & 3);
   for (int row = firstRow; row < endRow; ++row) {
@@ -66,10 +62,10 @@ void DrawCp932Text(uint8_t* screen, int x, int y, const char* text, int length, 
 
   int64_t cellX = x;  // wide enough for any x plus 8 pixels a byte
   int i = 0;
-  while (i < length && cellX < kVisibleWidth) {
+  while (i < length && cellX < kScreenVisibleWidth) {
     uint16_t code = bytes[i];
     int width = 8;
-    if (IsLeadByte(bytes[i]) && i + 1 < length && IsTrailByte(bytes[i + 1])) {
+    if (IsCp932Lead(bytes[i]) && i + 1 < length && IsCp932Trail(bytes[i + 1])) {
       code = static_cast<uint16_t>(bytes[i] << 8 | bytes[i + 1]);
       width = 16;
       i += 2;

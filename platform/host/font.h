@@ -9,6 +9,10 @@
 
 constexpr int kFontHeight = 16;
 
+// True for a byte that can end a double-byte CP932 character begun by a lead byte
+// (IsCp932Lead, platform/dos/cp932.h).
+inline bool IsCp932Trail(uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
+
 struct FontGlyph {
   const uint8_t* bits;  // 16 rows of width / 8 bytes, leftmost pixel in the highest bit
   int width;            // 8 or 16

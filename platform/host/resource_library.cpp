@@ -9,6 +9,7 @@
 #include <map>
 
 #include "platform/byte_order.h"
+#include "platform/host/screen.h"
 #include "platform/host_fs.h"
 
 namespace {
@@ -227,14 +228,6 @@ bool ParseDib(const uint8_t* dib, uint32_t size, DibLayout* out) {
   return true;
 }
 
-uint8_t GrayOf(uint32_t blue, uint32_t green, uint32_t red) {
-  uint32_t t = (11 * blue + 59 * green + 30 * red) / 100;
-  if (t < 80) return 3;
-  if (t < 160) return 2;
-  if (t < 224) return 1;
-  return 0;
-}
-
 // A library read from disk, with the file's size and time when it was read.
 struct CachedLibrary {
   int64_t fileSize = -1;
@@ -336,7 +329,7 @@ bool DecodeDibToGray(const uint8_t* dib, uint32_t size, GrayBitmap* out) {
   uint8_t palette[kMaxPaletteEntries] = {};  // entries beyond the palette stay white
   for (uint32_t i = 0; i < d.paletteCount; ++i) {
     const uint8_t* e = dib + d.paletteOffset + 4 * i;
-    palette[i] = GrayOf(e[0], e[1], e[2]);
+    palette[i] = GrayOfColour(e[0], e[1], e[2]);
   }
   out->width = d.width;
   out->height = d.height;
@@ -352,7 +345,7 @@ bool DecodeDibToGray(const uint8_t* dib, uint32_t size, GrayBitmap* out) {
         case 8: dst[x] = palette[row[x]]; break;
         default: {
           const uint8_t* p = row + 3 * x;
-          dst[x] = GrayOf(p[0], p[1], p[2]);
+          dst[x] = GrayOfColour(p[0], p[1], p[2]);
         }
       }
     }
