@@ -86,6 +86,9 @@ int32_t LoadBmp(DosFile* stream) {
     if (entries > kMaxPaletteEntries) entries = kMaxPaletteEntries;
   }
   if (entries < 0) entries = 0;
+  // Without a GrayMap (the heap refused it at start-up) no colour can be mapped: the picture
+  // cannot be read, as when the bands are missing.
+  if (GrayMap == nullptr) return 1;
   if (entries > 0 && !ReadPalette(entries, stream)) return 1;
 
   directGray = 0;

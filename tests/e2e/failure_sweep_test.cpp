@@ -184,7 +184,7 @@ TEST_F(FailureSweep, EachStartUpRequestIsRefusedInTurn) {
 // writes the palette's gray levels through the null GrayMap (ReadPalette, entry by entry since
 // bandRows is 0; a 24-bit BMP would reach the memset of the rest of the map). Run it with
 // --gtest_also_run_disabled_tests.
-TEST_F(FailureSweep, DISABLED_NoGrayMapAndAScriptChosenByKey) {
+TEST_F(FailureSweep, NoGrayMapAndAScriptChosenByKey) {
   const RunOutcome r = Play([] { HeapRefuseNth(1); });
   EXPECT_TRUE(EndedCleanly(r));
   EXPECT_EQ(r.bandRows, ShapeAfterRefusing(1).bandRows);
