@@ -3,7 +3,9 @@
 #include <filesystem>
 
 #include "frontend/headless_backend.h"
-#include "frontend/sdl_backend.h"
+#if FLIPSHOW_DESKTOP
+#include "frontend/desktop_loader.h"
+#endif
 
 namespace {
 
@@ -23,24 +25,11 @@ bool FinishHeadless(Backend& backend, const Options& options, std::string* error
   return false;
 }
 
-std::unique_ptr<Backend> OpenDesktop(const Options& options, std::string* error) {
-  DesktopSettings settings;
-  settings.scale = options.scale;
-  settings.fullscreen = options.fullscreen;
-  settings.palette = options.grayPalette ? Palette::kGray : Palette::kLcd;
-  settings.mute = options.mute;
-  settings.battery = options.batteryGiven ? options.battery : -1;
-  auto backend = std::make_unique<SdlBackend>();
-  if (!backend->Open(settings, error)) {
-    *error += "; try --headless";
-    return nullptr;
-  }
-  return backend;
-}
-
 const Frontend kFrontends[] = {
     {"headless", true, OpenHeadless, FinishHeadless},
+#if FLIPSHOW_DESKTOP
     {"desktop", false, OpenDesktop, nullptr},
+#endif
 };
 
 }  // namespace

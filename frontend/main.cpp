@@ -1,22 +1,9 @@
 // flipshow: plays picture scripts in a window, or headless on a virtual clock.
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "frontend/options.h"
 #include "frontend/run.h"
-
-namespace {
-
-bool HasDisplay() {
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-    const char* value = std::getenv(name);
-    if (value != nullptr && value[0] != '\0') return true;
-  }
-  return false;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   Options options;
@@ -32,11 +19,6 @@ int main(int argc, char** argv) {
   if (options.version) {
     std::printf("flipshow %s\n", FLIPSHOW_VERSION);
     return 0;
-  }
-  if (!options.headless && !HasDisplay()) {
-    std::fprintf(stderr, "flipshow: no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset); "
-                         "use --headless to play without one\n");
-    return 2;
   }
   return RunPlayer(options);
 }

@@ -41,12 +41,12 @@ int RunPlayer(const Options& options) {
   std::string program;
   if (!drives.Map(options, &program, &why)) return Refuse(why);
   if (options.heapLimit != 0) HeapSetBudget(options.heapLimit);
-  CallLog log;
-  if (!log.Open(options.log, &why)) return Refuse(why);
   const Frontend* frontend = ChooseFrontend(options, &why);
   if (frontend == nullptr) return Refuse(why);
   const std::unique_ptr<Backend> backend = frontend->open(options, &why);
   if (backend == nullptr) return Refuse(why);
+  CallLog log;  // opened once the run is sure to start, so a run that cannot leaves no log
+  if (!log.Open(options.log, &why)) return Refuse(why);
 
   int status = static_cast<uint8_t>(Play(backend.get(), program, &log));
 
