@@ -48,9 +48,5 @@ void HeadlessBackend::Present(const uint8_t* screen) {
   if (framesFolder_.empty()) return;
   char name[64];
   std::snprintf(name, sizeof name, "/%09ums-%05d.png", clock_, frameSequence_);
-  if (WriteScreenPng(framesFolder_ + name, screen)) {
-    ++framesWritten_;
-  } else {
-    frameWriteFailed_ = true;
-  }
+  if (!WriteScreenPng(framesFolder_ + name, screen)) frameWriteFailed_ = true;
 }

@@ -14,7 +14,6 @@ class HeadlessBackend : public Backend {
 
   // Writes a PNG for every screen that differs from the one before into `folder`.
   void WriteFramesTo(const std::string& folder) { framesFolder_ = folder; }
-  int framesWritten() const { return framesWritten_; }
   bool frameWriteFailed() const { return frameWriteFailed_; }
 
   uint32_t Now() override { return clock_; }
@@ -37,6 +36,5 @@ class HeadlessBackend : public Backend {
   std::string framesFolder_;
   std::vector<uint8_t> lastFrame_;
   int frameSequence_ = 0;
-  int framesWritten_ = 0;
   bool frameWriteFailed_ = false;
 };

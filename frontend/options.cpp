@@ -1,5 +1,6 @@
 #include "frontend/options.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -27,164 +28,171 @@ bool IsFile(const std::string& path) {
   return std::filesystem::is_regular_file(path, ec);
 }
 
-}  // namespace
-
-std::string UsageText() {
-  return R"(usage: flipshow [options] [SCRIPT.TXT]
-Plays picture scripts of the pocket computer's 640 x 240 four-gray screen, in a window, or
-headless with --headless.
-
-SCRIPT.TXT          play this one script from its folder, without setting up drives (the
-                    folder is drive S:; nothing is written into it)
-
-Drives:
-  --root DIR          drive X: is the folder DIR/X (or DIR/x)
-  --drive X=DIR       drive X: is DIR (repeatable; wins over --root)
-  --program DOSPATH   the program's own path as the player sees it (default A:\FLIPSH10.EXE)
-
-Window:
-  --scale N           each screen pixel as N x N pixels (default 2)
-  --fullscreen        fill the display, the screen centred at its integer scale
-  --palette P         gray (plain grays) or lcd (the tint of a reflective LCD; default)
-  --mute              no beeps
-
-Running:
-  --headless          no window: a virtual clock, keys from --keys
-  --keys LIST         (headless) comma-separated keys: Enter, Alt, Escape, Home, PageUp, PageDown, Left,
-                      Up, Right, Down, F1..F10, with Shift+ and/or Ctrl+ before and *N after;
-                      wait:MS lets MS milliseconds pass
-  --until MS          (headless) close the window at virtual time MS (default 1000 ms after the last key)
-  --battery N         power state the host reports: 0..3 battery levels, 4 mains (default:
-                      4 headless, the machine's own in a window)
-  --heap-limit BYTES  the player's heap refuses requests beyond this many bytes in use
-
-Output:
-  --dump-screen FILE  the 61,440 bytes of screen memory as the run ended
-  --screenshot FILE   the visible 640 x 240 screen as a PNG
-  --frames DIR        (headless) a PNG for every screen that differs from the one before
-  --log FILE          one line per host service call: time, number, name, arguments
-
-  --help, --version
-)";
+// Takes a whole number from min to max; otherwise says "OPTION takes WHAT, not TEXT".
+bool TakeNumber(const std::string& text, int64_t min, int64_t max, const char* option, const char* what,
+                int64_t* value, std::string* error) {
+  if (ParseNumber(text, min, max, value)) return true;
+  *error = std::string(option) + " takes " + what + ", not " + text;
+  return false;
 }
 
-bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
-  bool keysGiven = false;
-  bool framesGiven = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    auto value = [&](std::string* out) {
-      if (i + 1 >= argc) {
-        *error = arg + " needs a value";
-        return false;
-      }
-      *out = argv[++i];
-      return true;
-    };
-    std::string v;
-    int64_t n = 0;
-    if (arg == "--help" || arg == "-h") {
-      o->help = true;
-    } else if (arg == "--version") {
-      o->version = true;
-    } else if (arg == "--headless") {
-      o->headless = true;
-    } else if (arg == "--root") {
-      if (!value(&o->root)) return false;
-      if (!IsFolder(o->root)) {
-        *error = "--root: no such folder: " + o->root;
-        return false;
-      }
-    } else if (arg == "--drive") {
-      if (!value(&v)) return false;
-      if (v.size() < 3 || v[1] != '=' || !std::isalpha(static_cast<unsigned char>(v[0]))) {
-        *error = "--drive takes X=DIR, not " + v;
-        return false;
-      }
-      if (!IsFolder(v.substr(2))) {
-        *error = "--drive: no such folder: " + v.substr(2);
-        return false;
-      }
-      o->drives.emplace_back(static_cast<char>(std::toupper(static_cast<unsigned char>(v[0]))), v.substr(2));
-    } else if (arg == "--program") {
-      if (!value(&o->program)) return false;
-    } else if (arg == "--keys") {
-      if (!value(&v)) return false;
-      std::string why;
-      if (!ParseKeyScript(v, &o->keys, &o->lastKeyTime, &why)) {
-        *error = "--keys: " + why;
-        return false;
-      }
-      keysGiven = true;
-    } else if (arg == "--until") {
-      if (!value(&v)) return false;
-      if (!ParseNumber(v, 0, 0xFFFFFFF0ll, &n)) {
-        *error = "--until takes milliseconds, not " + v;
-        return false;
-      }
-      o->until = static_cast<uint32_t>(n);
-      o->untilGiven = true;
-    } else if (arg == "--battery") {
-      if (!value(&v)) return false;
-      if (!ParseNumber(v, -32768, 32767, &n)) {
-        *error = "--battery takes a number, not " + v;
-        return false;
-      }
-      o->battery = static_cast<int16_t>(n);
-      o->batteryGiven = true;
-    } else if (arg == "--scale") {
-      if (!value(&v)) return false;
-      if (!ParseNumber(v, 1, 16, &n)) {
-        *error = "--scale takes a whole number from 1 to 16, not " + v;
-        return false;
-      }
-      o->scale = static_cast<int>(n);
-    } else if (arg == "--fullscreen") {
-      o->fullscreen = true;
-    } else if (arg == "--palette") {
-      if (!value(&v)) return false;
-      if (v != "gray" && v != "lcd") {
-        *error = "--palette takes gray or lcd, not " + v;
-        return false;
-      }
-      o->grayPalette = v == "gray";
-    } else if (arg == "--mute") {
-      o->mute = true;
-    } else if (arg == "--heap-limit") {
-      if (!value(&v)) return false;
-      if (!ParseNumber(v, 1, 1ll << 40, &n)) {
-        *error = "--heap-limit takes a number of bytes, not " + v;
-        return false;
-      }
-      o->heapLimit = static_cast<uint64_t>(n);
-    } else if (arg == "--dump-screen") {
-      if (!value(&o->dumpScreen)) return false;
-    } else if (arg == "--screenshot") {
-      if (!value(&o->screenshot)) return false;
-    } else if (arg == "--frames") {
-      if (!value(&o->frames)) return false;
-      framesGiven = true;
-    } else if (arg == "--log") {
-      if (!value(&o->log)) return false;
-    } else if (!arg.empty() && arg[0] != '-') {
-      if (!o->scriptFile.empty()) {
-        *error = "one script at a time, not also " + arg;
-        return false;
-      }
-      if (!IsFile(arg)) {
-        *error = "no such script file: " + arg;
-        return false;
-      }
-      o->scriptFile = arg;
-    } else {
-      *error = "unknown option " + arg;
-      return false;
-    }
+bool TakeScript(Options* o, const std::string& v, std::string* error) {
+  if (!o->scriptFile.empty()) {
+    *error = "one script at a time, not also " + v;
+    return false;
   }
+  if (!IsFile(v)) {
+    *error = "no such script file: " + v;
+    return false;
+  }
+  o->scriptFile = v;
+  return true;
+}
+
+bool TakeRoot(Options* o, const std::string& v, std::string* error) {
+  o->root = v;
+  if (IsFolder(v)) return true;
+  *error = "--root: no such folder: " + v;
+  return false;
+}
+
+bool TakeDrive(Options* o, const std::string& v, std::string* error) {
+  if (v.size() < 3 || v[1] != '=' || !std::isalpha(static_cast<unsigned char>(v[0]))) {
+    *error = "--drive takes X=DIR, not " + v;
+    return false;
+  }
+  if (!IsFolder(v.substr(2))) {
+    *error = "--drive: no such folder: " + v.substr(2);
+    return false;
+  }
+  o->drives.emplace_back(static_cast<char>(std::toupper(static_cast<unsigned char>(v[0]))), v.substr(2));
+  return true;
+}
+
+bool TakeKeys(Options* o, const std::string& v, std::string* error) {
+  std::string why;
+  if (ParseKeyScript(v, &o->keys, &o->lastKeyTime, &why)) return true;
+  *error = "--keys: " + why;
+  return false;
+}
+
+bool TakeUntil(Options* o, const std::string& v, std::string* error) {
+  int64_t n = 0;
+  if (!TakeNumber(v, 0, 0xFFFFFFF0ll, "--until", "milliseconds", &n, error)) return false;
+  o->until = static_cast<uint32_t>(n);
+  o->untilGiven = true;
+  return true;
+}
+
+bool TakeBattery(Options* o, const std::string& v, std::string* error) {
+  int64_t n = 0;
+  if (!TakeNumber(v, -32768, 32767, "--battery", "a number", &n, error)) return false;
+  o->battery = static_cast<int16_t>(n);
+  o->batteryGiven = true;
+  return true;
+}
+
+bool TakeHeapLimit(Options* o, const std::string& v, std::string* error) {
+  int64_t n = 0;
+  if (!TakeNumber(v, 1, 1ll << 40, "--heap-limit", "a number of bytes", &n, error)) return false;
+  o->heapLimit = static_cast<uint64_t>(n);
+  return true;
+}
+
+bool TakeScale(Options* o, const std::string& v, std::string* error) {
+  int64_t n = 0;
+  if (!TakeNumber(v, 1, 16, "--scale", "a whole number from 1 to 16", &n, error)) return false;
+  o->scale = static_cast<int>(n);
+  return true;
+}
+
+bool TakePalette(Options* o, const std::string& v, std::string* error) {
+  if (v != "gray" && v != "lcd") {
+    *error = "--palette takes gray or lcd, not " + v;
+    return false;
+  }
+  o->grayPalette = v == "gray";
+  return true;
+}
+
+// Options that only set a field.
+template <std::string Options::*field>
+bool TakeText(Options* o, const std::string& v, std::string*) {
+  o->*field = v;
+  return true;
+}
+
+template <bool Options::*field>
+bool TakeSwitch(Options* o, const std::string&, std::string*) {
+  o->*field = true;
+  return true;
+}
+
+const OptionSpec<Options> kPlayOptions[] = {
+    {{"SCRIPT.TXT", nullptr, nullptr, "", "play this one script from its folder, without setting up drives (the "
+      "folder is drive S:; nothing is written into it)", kEveryRun}, TakeScript},
+
+    {{"--root", nullptr, "DIR", "Drives", "drive X: is the folder DIR/X (or DIR/x)", kEveryRun}, TakeRoot},
+    {{"--drive", nullptr, "X=DIR", "Drives", "drive X: is DIR (repeatable; wins over --root)", kEveryRun}, TakeDrive},
+    {{"--program", nullptr, "DOSPATH", "Drives", "the program's own path as the player sees it (default "
+      "A:\\FLIPSH10.EXE)", kEveryRun}, TakeText<&Options::program>},
+
+    {{"--scale", nullptr, "N", "Window", "each screen pixel as N x N pixels (default 2)", kWindowRun}, TakeScale},
+    {{"--fullscreen", nullptr, nullptr, "Window", "fill the display, the screen centred at its integer scale",
+      kWindowRun}, TakeSwitch<&Options::fullscreen>},
+    {{"--palette", nullptr, "P", "Window", "gray (plain grays) or lcd (the tint of a reflective LCD; default)",
+      kWindowRun}, TakePalette},
+    {{"--mute", nullptr, nullptr, "Window", "no beeps", kWindowRun}, TakeSwitch<&Options::mute>},
+
+    {{"--headless", nullptr, nullptr, "Running", "no window: a virtual clock, keys from --keys", kEveryRun},
+     TakeSwitch<&Options::headless>},
+    {{"--keys", nullptr, "LIST", "Running", "comma-separated keys: Enter, Alt, Escape, Home, PageUp, PageDown, "
+      "Left, Up, Right, Down, F1..F10, with Shift+ and/or Ctrl+ before and *N after; wait:MS lets MS "
+      "milliseconds pass", kHeadlessRun}, TakeKeys},
+    {{"--until", nullptr, "MS", "Running", "close the window at virtual time MS (default 1000 ms after the last "
+      "key)", kHeadlessRun}, TakeUntil},
+    {{"--battery", nullptr, "N", "Running", "power state the host reports: 0..3 battery levels, 4 mains (default: "
+      "4 headless, the machine's own in a window)", kEveryRun}, TakeBattery},
+    {{"--heap-limit", nullptr, "BYTES", "Running", "the player's heap refuses requests beyond this many bytes in "
+      "use", kEveryRun}, TakeHeapLimit},
+
+    {{"--dump-screen", nullptr, "FILE", "Output", "the 61,440 bytes of screen memory as the run ended", kEveryRun},
+     TakeText<&Options::dumpScreen>},
+    {{"--screenshot", nullptr, "FILE", "Output", "the visible 640 x 240 screen as a PNG", kEveryRun},
+     TakeText<&Options::screenshot>},
+    {{"--frames", nullptr, "DIR", "Output", "a PNG for every screen that differs from the one before",
+      kHeadlessRun}, TakeText<&Options::frames>},
+    {{"--log", nullptr, "FILE", "Output", "one line per host service call: time, number, name, arguments",
+      kEveryRun}, TakeText<&Options::log>},
+
+    {{"--help", "-h", nullptr, "Help", "print this text and exit", kEveryRun}, TakeSwitch<&Options::help>},
+    {{"--version", nullptr, nullptr, "Help", "print the version and exit", kEveryRun},
+     TakeSwitch<&Options::version>},
+};
+
+}  // namespace
+
+std::span<const OptionSpec<Options>> PlayOptions() { return kPlayOptions; }
+
+std::string UsageText() {
+  return "usage: flipshow [options] [SCRIPT.TXT]\n"
+         "Plays picture scripts of the pocket computer's 640 x 240 four-gray screen, in a window, or\n"
+         "headless with --headless.\n" +
+         OptionsUsage(InfosOf(PlayOptions())) +
+         "\nEvery value can also be given as --option=VALUE, and read from a file as @FILE (@@ for a\n"
+         "value that starts with @).\n";
+}
+
+bool ParseOptions(std::span<const std::string> args, Options* o, std::string* error) {
+  std::vector<const OptionInfo*> given;
+  if (!ParseArguments(args, PlayOptions(), o, &given, error)) return false;
   if (!o->headless && !o->help && !o->version) {
-    const char* headlessOnly = keysGiven ? "--keys" : o->untilGiven ? "--until" : framesGiven ? "--frames" : nullptr;
-    if (headlessOnly != nullptr) {
-      *error = std::string(headlessOnly) + " is for headless runs only: add --headless";
+    // Options of headless runs only are refused in a window run (in the table's order); the
+    // window's options are taken in a headless run too, and change nothing there.
+    for (const OptionSpec<Options>& spec : PlayOptions()) {
+      if ((spec.info.runs & kWindowRun) != 0) continue;
+      if (std::find(given.begin(), given.end(), &spec.info) == given.end()) continue;
+      *error = std::string(spec.info.name) + " is for headless runs only: add --headless";
       return false;
     }
   }

@@ -1,10 +1,12 @@
 // The flipshow command line.
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "frontend/command_line.h"
 #include "frontend/key_script.h"
 
 struct Options {
@@ -34,7 +36,11 @@ struct Options {
   bool version = false;
 };
 
-// Parses argv. Returns false with a one-line message in *error for a bad command line.
-bool ParseOptions(int argc, char** argv, Options* options, std::string* error);
+// The play run's options, in the order the usage text lists them.
+std::span<const OptionSpec<Options>> PlayOptions();
+
+// Parses the play run's arguments. Returns false with a one-line message in *error for a bad
+// command line.
+bool ParseOptions(std::span<const std::string> args, Options* options, std::string* error);
 // The --help text.
 std::string UsageText();

@@ -2,14 +2,22 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/prctl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#if defined(__unix__)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <poll.h>
+#endif
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 
 #include "frontend/png_writer.h"
 #include "platform/host/messages.h"
@@ -24,6 +32,87 @@ constexpr int16_t kBeepAmplitude = 4000;
 // naps (where the connection to the window system cannot be watched); one display refresh.
 constexpr uint32_t kPumpIntervalMs = 16;
 constexpr unsigned long kNapSlackNs = 4000000;
+
+// The window systems a window opens on unless SDL_VIDEODRIVER names a driver; SDL's other
+// drivers draw into no window (offscreen, dummy) or onto the console (KMSDRM), so they are
+// used only when asked for by name.
+constexpr const char* kWindowSystems[] = {"x11", "wayland", "windows", "cocoa"};
+
+bool IsWindowSystem(const char* driver) {
+  for (const char* name : kWindowSystems) {
+    if (SDL_strcasecmp(driver, name) == 0) return true;
+  }
+  return false;
+}
+
+// Keeps what libraries write on stderr out of the terminal while it lives: sound libraries
+// report a missing device there, and the window systems' client libraries why they could not
+// connect, where a one-line reason of our own says it instead.
+class QuietStderr {
+ public:
+#if defined(__unix__)
+  QuietStderr() {
+    std::fflush(stderr);
+    saved_ = dup(STDERR_FILENO);
+    const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && devNull >= 0) dup2(devNull, STDERR_FILENO);
+    if (devNull >= 0) close(devNull);
+  }
+  ~QuietStderr() {
+    std::fflush(stderr);
+    if (saved_ < 0) return;
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+
+ private:
+  int saved_ = -1;
+#endif
+};
+
+// Where a window would open, as the environment names the display: "on display :0".
+std::string WindowPlace() {
+#if defined(__unix__)
+  std::string name;
+  if (const char* x = std::getenv("DISPLAY"); x != nullptr && x[0] != '\0') name = std::string("on display ") + x;
+  if (const char* w = std::getenv("WAYLAND_DISPLAY"); w != nullptr && w[0] != '\0') {
+    name += (name.empty() ? "" : " or ") + std::string("Wayland display ") + w;
+  }
+  return name.empty() ? "without a display (DISPLAY and WAYLAND_DISPLAY are unset)" : name;
+#else
+  return "on the display";
+#endif
+}
+
+// Why there is no window: "cannot open a window on display :0: <reason>".
+std::string NoWindow(const std::string& how, const std::string& reason) {
+  return "cannot open a window " + WindowPlace() + how + ": " + reason;
+}
+
+// Starts SDL's video on the driver SDL_VIDEODRIVER names, or else on the first window system
+// that answers. False with a one-line reason naming the display.
+bool StartVideo(std::string* error) {
+  if (SDL_Init(SDL_INIT_EVENTS) != 0) {
+    *error = NoWindow("", SDL_GetError());
+    return false;
+  }
+  QuietStderr quiet;
+  if (const char* chosen = SDL_getenv("SDL_VIDEODRIVER"); chosen != nullptr && chosen[0] != '\0') {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+    *error = NoWindow(" with SDL_VIDEODRIVER=" + std::string(chosen), SDL_GetError());
+    return false;
+  }
+  std::string reasons;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const char* driver = SDL_GetVideoDriver(i);
+    if (driver == nullptr || !IsWindowSystem(driver)) continue;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+    reasons += (reasons.empty() ? "" : ", ") + std::string(SDL_GetError());
+  }
+  *error = NoWindow("", reasons.empty() ? "SDL has no driver for a window system" : reasons);
+  return false;
+}
 
 }  // namespace
 
@@ -74,11 +163,8 @@ bool SdlBackend::Open(const DesktopSettings& settings, std::string* error) {
   settings_ = settings;
   // Screen memory is copied into the window's own pixels; no GL context is needed for that.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    *error = std::string("no window: ") + SDL_GetError();
-    return false;
-  }
-  videoStarted_ = true;
+  videoStarted_ = true;  // what StartVideo started, SDL_Quit ends
+  if (!StartVideo(error)) return false;
   const int scale = std::max(1, settings_.scale);
   Uint32 flags = SDL_WINDOW_SHOWN;
   int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
@@ -95,7 +181,7 @@ bool SdlBackend::Open(const DesktopSettings& settings, std::string* error) {
   window_ = SDL_CreateWindow("FLIPSHOW", x, y, width, height, flags);
   frame_ = SDL_CreateRGBSurfaceWithFormat(0, kScreenWidth, kScreenHeight, 32, SDL_PIXELFORMAT_XRGB8888);
   if (window_ == nullptr || frame_ == nullptr) {
-    *error = std::string("no window: ") + SDL_GetError();
+    *error = NoWindow("", SDL_GetError());
     return false;
   }
   if (settings_.fullscreen) SDL_ShowCursor(SDL_DISABLE);
@@ -104,11 +190,13 @@ bool SdlBackend::Open(const DesktopSettings& settings, std::string* error) {
   if (SDL_GetCurrentDisplayMode(std::max(0, SDL_GetWindowDisplayIndex(window_)), &mode) == 0 && mode.refresh_rate > 0) {
     refreshMs_ = static_cast<uint32_t>(std::max(1, 1000 / mode.refresh_rate));
   }
+#if defined(SDL_VIDEO_DRIVER_X11)
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
     connection_ = ConnectionNumber(info.info.x11.display);
   }
+#endif
   startTicks_ = SDL_GetTicks64();
   screen_.assign(kScreenBytes, 0);
 
@@ -118,18 +206,16 @@ bool SdlBackend::Open(const DesktopSettings& settings, std::string* error) {
   // the kernel end a nap up to 4 ms late, together with its other wake-ups, cuts their
   // number to about a quarter; a posted message then takes 1 to 5 ms. Only this thread is
   // affected, and on X11 input still ends a nap at once.
+#if defined(__linux__)
   prctl(PR_SET_TIMERSLACK, kNapSlackNs);
+#endif
   Show();
   return true;
 }
 
 void SdlBackend::OpenSound() {
-  // Sound libraries report a missing device on stderr; without one the show just plays
-  // silently, so that report is kept out of the terminal.
-  std::fflush(stderr);
-  const int savedErr = dup(STDERR_FILENO);
-  const int devNull = open("/dev/null", O_WRONLY);
-  if (savedErr >= 0 && devNull >= 0) dup2(devNull, STDERR_FILENO);
+  // Without a sound device the show just plays silently.
+  QuietStderr quiet;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
     SDL_AudioSpec want{};
     want.freq = kAudioRate;
@@ -143,10 +229,6 @@ void SdlBackend::OpenSound() {
       SDL_PauseAudioDevice(audio_, 0);
     }
   }
-  std::fflush(stderr);
-  if (savedErr >= 0 && devNull >= 0) dup2(savedErr, STDERR_FILENO);
-  if (devNull >= 0) close(devNull);
-  if (savedErr >= 0) close(savedErr);
 }
 
 uint32_t SdlBackend::Now() { return static_cast<uint32_t>(SDL_GetTicks64() - startTicks_); }
@@ -225,12 +307,14 @@ void SdlBackend::WaitForInput(uint32_t deadline) {
 }
 
 void SdlBackend::Nap(uint32_t ms) {
-  if (connection_ < 0) {
-    SDL_Delay(ms);
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (connection_ >= 0) {
+    pollfd fd{connection_, POLLIN, 0};
+    if (poll(&fd, 1, static_cast<int>(ms)) > 0) TakeEvents();
     return;
   }
-  pollfd fd{connection_, POLLIN, 0};
-  if (poll(&fd, 1, static_cast<int>(ms)) > 0) TakeEvents();
+#endif
+  SDL_Delay(ms);
 }
 
 bool SdlBackend::PollInput(HostInput* input) {

@@ -56,6 +56,31 @@ TEST(CliTest, BadCommandLinesSayWhyInOneLineAndExitWith2) {
   }
 }
 
+TEST(CliTest, ValuesAfterAnEqualsSignOrFromAFilePlayAsTheSeparateForm) {
+  TempTree out;
+  out.MakeDir("root");
+  out.Write("keys.txt", std::string("wait:20,Enter,Shift+F2\n"));
+  out.Write("log-name.txt", out.Path("log2.txt"));
+  const BinaryResult separate = RunFlipshow({"--headless", "--root", out.Path("root"), "--keys", "wait:20,Enter,Shift+F2",
+                                             "--until", "60", "--dump-screen", out.Path("screen1.bin"), "--log",
+                                             out.Path("log1.txt")});
+  ASSERT_EQ(separate.status, 0) << separate.err;
+  const BinaryResult joined = RunFlipshow({"--headless", "--root=" + out.Path("root"), "--keys=@" + out.Path("keys.txt"),
+                                           "--until=60", "--dump-screen=" + out.Path("screen2.bin"), "--log",
+                                           "@" + out.Path("log-name.txt")});
+  ASSERT_EQ(joined.status, 0) << joined.err;
+  EXPECT_EQ(out.Read("screen1.bin").size(), 61440u);
+  EXPECT_TRUE(out.Read("screen1.bin") == out.Read("screen2.bin"));
+  const std::string log = out.Read("log1.txt");
+  EXPECT_NE(log.find("\n21 0x02 HostGetMessage"), std::string::npos) << "the keys did not come";
+  EXPECT_TRUE(log == out.Read("log2.txt"));
+
+  const BinaryResult missing = RunFlipshow({"--headless", "--root", out.Path("root"), "--keys", "@" + out.Path("none.txt")});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(std::count(missing.err.begin(), missing.err.end(), '\n'), 1) << missing.err;
+  EXPECT_NE(missing.err.find("cannot read " + out.Path("none.txt")), std::string::npos) << missing.err;
+}
+
 TEST(CliTest, ScreenshotAndFramesArePngFiles) {
   TempTree out;
   out.MakeDir("root");

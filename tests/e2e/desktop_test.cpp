@@ -1,11 +1,15 @@
 // The desktop player in a real window on a virtual X display, against the headless player fed
-// the same keys; the command line's desktop rules; a script played straight from a folder.
+// the same keys; how a window run finds its module and its display; the libraries a headless
+// run maps; the command line's desktop rules; a script played straight from a folder.
+#if FLIPSHOW_DESKTOP
 #include <SDL.h>
+#endif
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,12 +18,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include "frontend/png_writer.h"
+#if FLIPSHOW_DESKTOP
+#include "frontend/desktop_loader.h"
 #include "frontend/sdl_backend.h"
+#endif
 #include "platform/host/messages.h"
 #include "tests/support/run_binary.h"
 #include "tests/support/temp_tree.h"
@@ -57,28 +67,18 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
-bool HaveTool(const std::string& name) {
-  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// Output of a shell command, or nullopt when it failed.
-std::optional<std::string> Capture(const std::string& command) {
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return std::nullopt;
-  std::string out;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  return pclose(pipe) == 0 ? std::optional<std::string>(out) : std::nullopt;
-}
-
-// Starts a program with the environment of the test plus DISPLAY; its output goes to `log`.
-pid_t Spawn(const std::vector<std::string>& args, const std::string& display, const std::string& log) {
+// Starts a program with the environment of the test, the variables in `set` set (to nullopt:
+// unset); its output goes to `log`.
+pid_t Spawn(const std::vector<std::string>& args, const std::map<std::string, std::optional<std::string>>& set,
+            const std::string& log) {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
-    if (std::string(*e).rfind("DISPLAY=", 0) != 0) env.emplace_back(*e);
+    const std::string entry = *e;
+    if (set.count(entry.substr(0, entry.find('='))) == 0) env.push_back(entry);
   }
-  env.push_back("DISPLAY=" + display);
+  for (const auto& [name, value] : set) {
+    if (value) env.push_back(name + "=" + *value);
+  }
   std::vector<char*> argv, envp;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -110,6 +110,79 @@ void Stop(pid_t pid) {
   if (pid <= 0) return;
   kill(pid, SIGKILL);
   WaitFor(pid, milliseconds(5000));
+}
+
+// A show that waits for Enter on a picture larger than the screen, so the cursor keys scroll.
+void WriteShow(const TempTree& tree, const std::string& folder) {
+  BmpPicture picture;
+  picture.width = 1000;
+  picture.height = 400;
+  picture.bitsPerPixel = 8;
+  for (int i = 0; i < 256; ++i) picture.palette.push_back(0x010101u * static_cast<uint32_t>(i));
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      const bool diagonal = (x - 3 * y) % 97 == 0;
+      picture.pixels.push_back(diagonal ? 0 : static_cast<uint8_t>(((x / 36 + y / 28) % 4) * 85));
+    }
+  }
+  tree.Write(folder + "/PIC.BMP", EncodeBmp(picture));
+  tree.Write(folder + "/SHOW.TXT", std::string("PIC.BMP\r\n-k\r\n"));
+}
+
+// The file names of the shared libraries a live process has mapped.
+std::set<std::string> MappedLibraries(pid_t pid) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  std::set<std::string> names;
+  std::string line;
+  while (std::getline(maps, line)) {
+    const size_t path = line.find('/');
+    if (path == std::string::npos) continue;
+    const std::string name = fs::path(line.substr(path)).filename().string();
+    if (name.find(".so") != std::string::npos) names.insert(name);
+  }
+  return names;
+}
+
+// Those of `names` that belong to the desktop: SDL, the window systems' and the sound
+// systems' client libraries, the desktop module.
+std::string DesktopLibrariesIn(const std::set<std::string>& names) {
+  static const char* const kDesktop[] = {"libSDL",  "libX",     "libxcb",    "libwayland", "libdecor",
+                                         "libxkb",  "libpulse", "libasound", "libdbus",    "flipshow-desktop"};
+  std::string found;
+  for (const std::string& name : names) {
+    for (const char* prefix : kDesktop) {
+      if (name.rfind(prefix, 0) == 0) found += name + " ";
+    }
+  }
+  return found;
+}
+
+bool HasLibrary(const std::set<std::string>& names, const std::string& prefix) {
+  return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return n.rfind(prefix, 0) == 0; });
+}
+
+// The show of WriteShow on drive A:, listed on drive D:; the root folder.
+std::string WriteShowDrives(const TempTree& tree) {
+  WriteShow(tree, "root/A");
+  tree.Write("root/D/DATA/FLIPSHOW/FLIPSHOW.TXT", std::string("A:\\SHOW.TXT\r\n"));
+  return tree.Path("root");
+}
+
+#if FLIPSHOW_DESKTOP
+
+bool HaveTool(const std::string& name) {
+  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Output of a shell command, or nullopt when it failed.
+std::optional<std::string> Capture(const std::string& command) {
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return std::nullopt;
+  std::string out;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  return pclose(pipe) == 0 ? std::optional<std::string>(out) : std::nullopt;
 }
 
 // A virtual X display of its own (Xvfb picks a free number), for one test.
@@ -149,23 +222,6 @@ class VirtualDisplay {
   pid_t pid_ = -1;
   std::string name_;
 };
-
-// A show that waits for Enter on a picture larger than the screen, so the cursor keys scroll.
-void WriteShow(const TempTree& tree, const std::string& folder) {
-  BmpPicture picture;
-  picture.width = 1000;
-  picture.height = 400;
-  picture.bitsPerPixel = 8;
-  for (int i = 0; i < 256; ++i) picture.palette.push_back(0x010101u * static_cast<uint32_t>(i));
-  for (int y = 0; y < picture.height; ++y) {
-    for (int x = 0; x < picture.width; ++x) {
-      const bool diagonal = (x - 3 * y) % 97 == 0;
-      picture.pixels.push_back(diagonal ? 0 : static_cast<uint8_t>(((x / 36 + y / 28) % 4) * 85));
-    }
-  }
-  tree.Write(folder + "/PIC.BMP", EncodeBmp(picture));
-  tree.Write(folder + "/SHOW.TXT", std::string("PIC.BMP\r\n-k\r\n"));
-}
 
 // Screen memory from a --dump-screen file as 640 x 240 grays 255, 170, 85, 0.
 std::vector<uint8_t> GraysOfDump(const std::string& dump) {
@@ -213,14 +269,19 @@ std::vector<uint8_t> GrabUntil(const std::string& display, const std::string& wi
   return got;
 }
 
+// The message-bus library SDL loads keeps a read buffer to the end (a sanitizer build would
+// report it as the player's leak).
+std::string SuppressBusLeak(const TempTree& tree) {
+  tree.Write("lsan.supp", std::string("leak:libdbus-1.so\n"));
+  return "suppressions=" + tree.Path("lsan.supp") + ":print_suppressions=0";
+}
+
 TEST(DesktopTest, TheWindowShowsWhatTheHeadlessPlayerShowsForTheSameKeys) {
   for (const char* tool : {"Xvfb", "xdotool", "import"}) {
     if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
   }
   TempTree tree;
-  WriteShow(tree, "root/A");
-  tree.Write("root/D/DATA/FLIPSHOW/FLIPSHOW.TXT", std::string("A:\\SHOW.TXT\r\n"));
-  const std::string root = tree.Path("root");
+  const std::string root = WriteShowDrives(tree);
   const std::vector<std::string> common = {"--root", root, "--battery", "3"};
 
   // The headless player settled on the picture, and after the keys the desktop gets too.
@@ -246,11 +307,8 @@ TEST(DesktopTest, TheWindowShowsWhatTheHeadlessPlayerShowsForTheSameKeys) {
   args.insert(args.end(), common.begin(), common.end());
   for (const char* a : {"--scale", "1", "--palette", "gray", "--mute", "--dump-screen"}) args.emplace_back(a);
   args.push_back(tree.Path("desktop.bin"));
-  // The message-bus library SDL loads keeps a read buffer to the end (a sanitizer build
-  // would report it as the player's leak).
-  tree.Write("lsan.supp", std::string("leak:libdbus-1.so\n"));
-  ScopedEnv lsan("LSAN_OPTIONS", ("suppressions=" + tree.Path("lsan.supp")).c_str());
-  const pid_t player = Spawn(args, display.name(), tree.Path("desktop.log"));
+  ScopedEnv lsan("LSAN_OPTIONS", SuppressBusLeak(tree).c_str());
+  const pid_t player = Spawn(args, {{"DISPLAY", display.name()}}, tree.Path("desktop.log"));
   ASSERT_GT(player, 0);
 
   const std::string xdotool = "DISPLAY=" + display.name() + " timeout 20 xdotool ";
@@ -311,6 +369,108 @@ TEST(DesktopTest, PowerStateBecomesFourBatteryLevelsOrMains) {
   }
 }
 
+// Waits up to 20 s until a file has something in it, or the process ended.
+bool WaitForBytes(const std::string& path, pid_t pid) {
+  const auto until = steady_clock::now() + milliseconds(20000);
+  while (steady_clock::now() < until && kill(pid, 0) == 0) {
+    std::error_code ec;
+    if (fs::file_size(path, ec) > 0 && !ec) return true;
+    std::this_thread::sleep_for(milliseconds(20));
+  }
+  return false;
+}
+
+// What a window run on SDL's dummy driver (no window system at all) did: it is asked for by
+// name, played until it was ended from outside like a closed window.
+struct DummyWindowRun {
+  int status = -1;
+  std::set<std::string> mapped;  // while it played
+  std::string dump;              // --dump-screen
+  std::string log;               // what it said
+};
+
+DummyWindowRun RunOnTheDummyDriver(const std::string& binary, const TempTree& tree, const std::string& root) {
+  const std::vector<std::string> args = {binary, "--root", root, "--mute", "--dump-screen", tree.Path("dummy.bin"),
+                                         "--log", tree.Path("calls.txt")};
+  const pid_t player = Spawn(args,
+                             {{"DISPLAY", std::nullopt},
+                              {"WAYLAND_DISPLAY", std::nullopt},
+                              {"SDL_VIDEODRIVER", "dummy"},
+                              {"LSAN_OPTIONS", SuppressBusLeak(tree)}},
+                             tree.Path("dummy.log"));
+  DummyWindowRun run;
+  if (player <= 0) return run;
+  // Host calls in the log: the window is open and the player plays.
+  if (WaitForBytes(tree.Path("calls.txt"), player)) {
+    run.mapped = MappedLibraries(player);
+    kill(player, SIGTERM);
+  }
+  run.status = WaitFor(player, milliseconds(10000));
+  if (run.status < 0) Stop(player);
+  run.dump = tree.Read("dummy.bin");
+  run.log = tree.Read("dummy.log");
+  return run;
+}
+
+TEST(DesktopTest, AWindowOpensOnAWindowSystemOrOnTheDriverSdlVideoDriverNames) {
+  TempTree tree;
+  const std::string root = WriteShowDrives(tree);
+  // SDL's drivers without a window system are never chosen by themselves.
+  ScopedEnv noX("DISPLAY", nullptr);
+  ScopedEnv noWayland("WAYLAND_DISPLAY", nullptr);
+  ScopedEnv noDriver("SDL_VIDEODRIVER", nullptr);
+  ScopedEnv lsan("LSAN_OPTIONS", SuppressBusLeak(tree).c_str());
+  const BinaryResult none = RunFlipshow({"--root", root, "--mute"});
+  EXPECT_EQ(none.status, 2);
+  EXPECT_NE(none.err.find("without a display (DISPLAY and WAYLAND_DISPLAY are unset)"), std::string::npos) << none.err;
+  {
+    ScopedEnv x("DISPLAY", ":4093");  // no such server
+    const BinaryResult absent = RunFlipshow({"--root", root, "--mute"});
+    EXPECT_EQ(absent.status, 2);
+    EXPECT_EQ(std::count(absent.err.begin(), absent.err.end(), '\n'), 1) << absent.err;
+    EXPECT_NE(absent.err.find("on display :4093"), std::string::npos) << absent.err;
+  }
+  // Named, the dummy driver plays the show in a window that is nowhere; the run loaded SDL.
+  const DummyWindowRun run = RunOnTheDummyDriver(FLIPSHOW_BINARY, tree, root);
+  EXPECT_EQ(run.status, 0) << run.log;
+  EXPECT_TRUE(HasLibrary(run.mapped, "libSDL2")) << DesktopLibrariesIn(run.mapped);
+  EXPECT_TRUE(HasLibrary(run.mapped, "flipshow-desktop.so"));
+  EXPECT_EQ(run.dump.size(), 61440u);
+}
+
+TEST(DesktopTest, TheWindowPartIsFoundBesideTheProgramOrInTheInstallTreeAndItsAbsenceSaidInOneLine) {
+  TempTree tree;
+  const std::string root = WriteShowDrives(tree);
+  tree.MakeDir("bin");
+  const std::string program = tree.Path("bin/flipshow");
+  fs::copy_file(FLIPSHOW_BINARY, program);
+  const pid_t alone = Spawn({program, "--root", root}, {{"DISPLAY", ":0"}}, tree.Path("alone.log"));
+  EXPECT_EQ(WaitFor(alone, milliseconds(10000)), 2);
+  const std::string said = tree.Read("alone.log");
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_NE(said.find(tree.Path("bin/flipshow-desktop.so")), std::string::npos) << said;
+  EXPECT_NE(said.find("--headless"), std::string::npos) << said;
+
+  // Installed: the module in lib/flipshow/ beside bin/.
+  const std::vector<std::string> places = DesktopModuleCandidates(program);
+  ASSERT_EQ(places.size(), 2u);
+  EXPECT_EQ(places[0], tree.Path("bin/flipshow-desktop.so"));
+  fs::create_directories(fs::path(places[1]).parent_path());
+  fs::copy_file(fs::path(FLIPSHOW_BINARY).parent_path() / "flipshow-desktop.so", places[1]);
+  const DummyWindowRun run = RunOnTheDummyDriver(program, tree, root);
+  EXPECT_EQ(run.status, 0) << run.log;
+  EXPECT_TRUE(HasLibrary(run.mapped, "libSDL2")) << DesktopLibrariesIn(run.mapped);
+  EXPECT_EQ(run.dump.size(), 61440u);
+}
+
+#else
+
+TEST(DesktopTest, WindowRuns) {
+  GTEST_SKIP() << "built with FLIPSHOW_DESKTOP=OFF: there is no window to test";
+}
+
+#endif  // FLIPSHOW_DESKTOP
+
 TEST(DesktopTest, WithoutADisplayOrWithHeadlessOptionsTheCommandLineSaysWhyInOneLine) {
   TempTree tree;
   tree.MakeDir("root");
@@ -319,7 +479,11 @@ TEST(DesktopTest, WithoutADisplayOrWithHeadlessOptionsTheCommandLineSaysWhyInOne
   const BinaryResult noDisplay = RunFlipshow({"--root", tree.Path("root")});
   EXPECT_EQ(noDisplay.status, 2);
   EXPECT_EQ(std::count(noDisplay.err.begin(), noDisplay.err.end(), '\n'), 1) << noDisplay.err;
+#if FLIPSHOW_DESKTOP
   EXPECT_NE(noDisplay.err.find("display"), std::string::npos) << noDisplay.err;
+#else
+  EXPECT_NE(noDisplay.err.find("built without a window"), std::string::npos) << noDisplay.err;
+#endif
   EXPECT_NE(noDisplay.err.find("--headless"), std::string::npos) << noDisplay.err;
 
   const std::map<std::string, std::vector<std::string>> headlessOnly = {
@@ -336,6 +500,45 @@ TEST(DesktopTest, WithoutADisplayOrWithHeadlessOptionsTheCommandLineSaysWhyInOne
     EXPECT_EQ(r.status, 2) << bad[1];
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   }
+}
+
+TEST(DesktopTest, AHeadlessRunMapsNoLibraryOfTheDesktop) {
+  TempTree tree;
+  const std::string root = WriteShowDrives(tree);
+  const std::vector<std::string> args = {FLIPSHOW_BINARY, "--headless", "--root", root, "--keys", "wait:1000,Right,Down"};
+  std::vector<std::string> toFile = args;
+  toFile.insert(toFile.end(), {"--dump-screen", tree.Path("screen.bin")});
+  ASSERT_EQ(WaitFor(Spawn(toFile, {}, tree.Path("file.log")), milliseconds(20000)), 0) << tree.Read("file.log");
+
+  // The same run writes its screen into a pipe that holds less than a screen, so once the
+  // screen starts to arrive it waits there, with everything it ever loaded, until it is read.
+  const std::string fifo = tree.Path("screen.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int in = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(in, 0);
+  ASSERT_GE(fcntl(in, F_SETPIPE_SZ, 4096), 4096);
+  std::vector<std::string> toPipe = args;
+  toPipe.insert(toPipe.end(), {"--dump-screen", fifo});
+  const pid_t player = Spawn(toPipe, {}, tree.Path("pipe.log"));
+  ASSERT_GT(player, 0);
+  pollfd ready{in, POLLIN, 0};
+  const bool arrived = poll(&ready, 1, 20000) == 1;
+  const std::set<std::string> mapped = MappedLibraries(player);
+  fcntl(in, F_SETFL, 0);
+  std::string screen;
+  char buffer[4096];
+  ssize_t n;
+  while (arrived && (n = read(in, buffer, sizeof buffer)) > 0) screen.append(buffer, static_cast<size_t>(n));
+  close(in);
+  const int status = WaitFor(player, milliseconds(10000));
+  if (status < 0) Stop(player);
+  ASSERT_TRUE(arrived) << tree.Read("pipe.log");
+  EXPECT_EQ(status, 0) << tree.Read("pipe.log");
+  EXPECT_TRUE(screen == tree.Read("screen.bin")) << "the run into the pipe played otherwise";
+
+  EXPECT_TRUE(HasLibrary(mapped, "libc.so")) << "the maps were not read";
+  EXPECT_TRUE(HasLibrary(mapped, "libpng")) << "the maps were not read";
+  EXPECT_EQ(DesktopLibrariesIn(mapped), "");
 }
 
 // Names, sizes and bytes of every file below a folder.
@@ -361,8 +564,7 @@ TEST(DesktopTest, AScriptFileIsPlayedFromItsFolderWhichStaysAsItWas) {
   // The same show under a name that is CP932 for the player.
   fs::rename(tree.Path("show/SHOW.TXT"), tree.Path("show/絵の本.TXT"));
   tree.MakeDir("tmp");
-  WriteShow(tree, "root/A");
-  tree.Write("root/D/DATA/FLIPSHOW/FLIPSHOW.TXT", std::string("A:\\SHOW.TXT\r\n"));
+  WriteShowDrives(tree);
   const std::map<std::string, std::string> before = Snapshot(tree.Path("show"));
 
   const BinaryResult drives = RunFlipshow({"--headless", "--root", tree.Path("root"), "--keys", "wait:800,Right,Down",

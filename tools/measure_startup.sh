@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Whole-process start-up figures of the headless player, each against a baseline process timed
+# in the same run: rounds interleave the two (A B, then B A, so neither always goes first), and
+# the medians are reported with their ratio.
+#   1. an empty headless show (a root with no drives)      against a trivial C program
+#   2. a 4096 x 1008 24-bit BMP shown headless              against `cat FILE > /dev/null`
+#   3. the peak resident memory of the empty headless show (and of the trivial program)
+#   4. process start to the picture of (2) in screen memory, at most: the whole run of the same
+#      show closed at virtual time 2 ms, just after the picture was drawn (checked against the
+#      screen of the full run), exit included
+#   tools/measure_startup.sh [FLIPSHOW_BINARY] [ROUNDS]
+set -euo pipefail
+binary=$(realpath "${1:-build/flipshow}")
+rounds=${2:-201}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# The timer: runs a command with its output to /dev/null and reports wall time (from just
+# before the spawn to the reaped exit) and peak resident memory.
+cat >"$work/timer.c" <<'EOF'
+#define _GNU_SOURCE
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdio.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+extern char** environ;
+static double Now(void) {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+int main(int argc, char** argv) {
+  if (argc < 2) return 1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const double start = Now();
+  pid_t pid;
+  if (posix_spawn(&pid, argv[1], &actions, NULL, argv + 1, environ) != 0) return 1;
+  int status;
+  struct rusage usage;
+  if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return 1;
+  printf("%.4f %ld\n", Now() - start, usage.ru_maxrss);
+  return 0;
+}
+EOF
+cc -O2 -o "$work/timer" "$work/timer.c"
+printf 'int main(void) { return 0; }\n' >"$work/trivial.c"
+cc -O2 -o "$work/trivial" "$work/trivial.c"
+
+# The shows: an empty root, and one script showing the big picture and waiting for Enter.
+mkdir -p "$work/empty" "$work/root/A" "$work/root/D/DATA/FLIPSHOW"
+printf 'A:\\SHOW.TXT\r\n' >"$work/root/D/DATA/FLIPSHOW/FLIPSHOW.TXT"
+printf 'PIC.BMP\r\n-k\r\n' >"$work/root/A/SHOW.TXT"
+picture=$work/root/A/PIC.BMP
+# BMP header: file size 54 + 4096 * 3 * 1008, pixels at 54; 4096 x 1008, 1 plane, 24 bits.
+printf 'BM\x36\x00\xbd\x00\x00\x00\x00\x00\x36\x00\x00\x00' >"$picture"
+printf '\x28\x00\x00\x00\x00\x10\x00\x00\xf0\x03\x00\x00\x01\x00\x18\x00' >>"$picture"
+printf '\x00\x00\x00\x00\x00\x00\xbd\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00' >>"$picture"
+head -c $((4096 * 3 * 1008)) /dev/urandom >>"$picture"
+
+empty=("$binary" --headless --root "$work/empty")
+show=("$binary" --headless --root "$work/root")
+"${show[@]}" --dump-screen "$work/full.bin"
+"${show[@]}" --until 2 --dump-screen "$work/early.bin"
+cmp -s "$work/full.bin" "$work/early.bin" || { echo "the picture was not drawn by 2 ms" >&2; exit 1; }
+
+# Runs A and B interleaved for $rounds rounds; prints "A B" lines of times (or memory).
+pair() {  # column, then A's command, "--", B's command
+  local column=$1 i
+  shift
+  local a=() b=()
+  while [ "$1" != "--" ]; do a+=("$1"); shift; done
+  shift
+  b=("$@")
+  for _ in 1 2 3; do "$work/timer" "${a[@]}" >/dev/null; "$work/timer" "${b[@]}" >/dev/null; done
+  for ((i = 0; i < rounds; i++)); do
+    if ((i % 2 == 0)); then
+      ta=$("$work/timer" "${a[@]}"); tb=$("$work/timer" "${b[@]}")
+    else
+      tb=$("$work/timer" "${b[@]}"); ta=$("$work/timer" "${a[@]}")
+    fi
+    echo "$(echo "$ta" | cut -d' ' -f"$column") $(echo "$tb" | cut -d' ' -f"$column")"
+  done
+}
+median() {  # column of "A B" lines on stdin
+  sort -g -k"$1" | awk -v c="$1" '{ v[NR] = $c } END { print v[int((NR + 1) / 2)] }'
+}
+report() {  # title, A name, B name, unit, file of "A B" lines
+  local a b
+  a=$(median 1 <"$5"); b=$(median 2 <"$5")
+  awk -v t="$1" -v an="$2" -v bn="$3" -v u="$4" -v a="$a" -v b="$b" -v n="$rounds" \
+    'BEGIN { printf "%s (medians of %d interleaved runs)\n  %-34s %10.3f %s\n  %-34s %10.3f %s\n  ratio %.2f x\n", t, n, an, a, u, bn, b, u, a / b }'
+}
+
+echo "flipshow: $binary ($(nproc) cores)"
+pair 1 "${empty[@]}" -- "$work/trivial" >"$work/empty.txt"
+report "1. empty headless show against a trivial C program" "flipshow --headless, empty root" "trivial C program" ms "$work/empty.txt"
+pair 1 "${show[@]}" -- /bin/cat "$picture" >"$work/picture.txt"
+report "2. a 4096 x 1008 24-bit BMP shown headless against cat" "flipshow --headless, the picture" "cat FILE > /dev/null" ms "$work/picture.txt"
+pair 2 "${empty[@]}" -- "$work/trivial" >"$work/memory.txt"
+report "3. peak resident memory" "flipshow --headless, empty root" "trivial C program" KiB "$work/memory.txt"
+pair 1 "${show[@]}" --until 2 -- "$work/trivial" >"$work/first.txt"
+report "4. start to the picture in screen memory, at most (run closed at 2 ms)" "flipshow --headless --until 2" "trivial C program" ms "$work/first.txt"
