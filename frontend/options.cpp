@@ -164,6 +164,9 @@ const OptionSpec<Options> kPlayOptions[] = {
       kHeadlessRun}, TakeText<&Options::frames>},
     {{"--log", nullptr, "FILE", "Output", "one line per host service call: time, number, name, arguments",
       kEveryRun}, TakeText<&Options::log>},
+    {{"--log-compact", nullptr, "FILE", "Output", "the same log, with a stretch where one quiet cycle of calls "
+      "repeats (a show waiting for a key) written once and a line saying how often it repeated", kEveryRun},
+     TakeText<&Options::logCompact>},
 
     {{"--help", "-h", nullptr, "Help", "print this text and exit", kEveryRun}, TakeSwitch<&Options::help>},
     {{"--version", nullptr, nullptr, "Help", "print the version and exit", kEveryRun},

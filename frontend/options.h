@@ -25,6 +25,7 @@ struct Options {
   std::string screenshot;
   std::string frames;
   std::string log;
+  std::string logCompact;
   // The window.
   int scale = 2;
   bool fullscreen = false;

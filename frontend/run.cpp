@@ -7,6 +7,7 @@
 #include "app/entry.h"
 #include "frontend/drive_setup.h"
 #include "frontend/frontends.h"
+#include "frontend/player_probe.h"
 #include "frontend/run_outputs.h"
 #include "platform/dos/heap.h"
 #include "platform/host/runtime.h"
@@ -23,12 +24,14 @@ int16_t Play(Backend* backend, const std::string& program, CallLog* log) {
   HostInstallBackend(backend);
   HostReset();
   HostKeepCallLog(false);
+  UseIdleSkip(true);
   log->Attach();
   std::vector<char> programArg(program.begin(), program.end());
   programArg.push_back('\0');
   char* argv[] = {programArg.data(), nullptr};
   const int16_t exitValue = PlayerMain(1, argv);
   log->Close();
+  UseIdleSkip(false);
   HostInstallBackend(nullptr);
   return exitValue;
 }
@@ -46,7 +49,7 @@ int RunPlayer(const Options& options) {
   const std::unique_ptr<Backend> backend = frontend->open(options, &why);
   if (backend == nullptr) return Refuse(why);
   CallLog log;  // opened once the run is sure to start, so a run that cannot leaves no log
-  if (!log.Open(options.log, &why)) return Refuse(why);
+  if (!log.Open(options.log, options.logCompact, &why)) return Refuse(why);
 
   int status = static_cast<uint8_t>(Play(backend.get(), program, &log));
 

@@ -8,8 +8,7 @@
 
 namespace {
 
-void WriteLogLine(const HostCallRecord& call, void* context) {
-  std::FILE* out = static_cast<std::FILE*>(context);
+void WriteLine(std::FILE* out, const HostCallRecord& call) {
   const std::string line = HostFormatCall(call);
   std::fputs(line.c_str(), out);
   std::fputc('\n', out);
@@ -17,23 +16,57 @@ void WriteLogLine(const HostCallRecord& call, void* context) {
 
 }  // namespace
 
-bool CallLog::Open(const std::string& path, std::string* error) {
-  if (path.empty()) return true;
-  file_ = std::fopen(path.c_str(), "w");
-  if (file_ == nullptr) {
+void CallLog::WriteCall(const HostCallRecord& call, void* context) {
+  const CallLog* log = static_cast<const CallLog*>(context);
+  if (log->file_ != nullptr) WriteLine(log->file_, call);
+  if (log->compact_ != nullptr) WriteLine(log->compact_, call);
+}
+
+void CallLog::WriteRepeat(const std::vector<HostCallRecord>& cycle, uint32_t times, void* context) {
+  const CallLog* log = static_cast<const CallLog*>(context);
+  if (log->file_ != nullptr) {
+    for (uint32_t k = 0; k < times; ++k) {
+      for (HostCallRecord call : cycle) {
+        call.time += k;
+        WriteLine(log->file_, call);
+      }
+    }
+  }
+  if (log->compact_ != nullptr && !cycle.empty()) {
+    for (const HostCallRecord& call : cycle) WriteLine(log->compact_, call);
+    if (times > 1) {
+      std::fprintf(log->compact_, "%u ... the %zu calls above repeat %u more times, 1 ms apart, until %u\n",
+                   cycle.back().time + times - 1, cycle.size(), times - 1, cycle.back().time + times - 1);
+    }
+  }
+}
+
+bool CallLog::Open(const std::string& path, const std::string& compactPath, std::string* error) {
+  if (!path.empty() && (file_ = std::fopen(path.c_str(), "w")) == nullptr) {
     *error = "--log: cannot write " + path;
+    return false;
+  }
+  if (!compactPath.empty() && (compact_ = std::fopen(compactPath.c_str(), "w")) == nullptr) {
+    *error = "--log-compact: cannot write " + compactPath;
+    Close();
     return false;
   }
   return true;
 }
 
-void CallLog::Attach() { HostSetCallSink(file_ != nullptr ? WriteLogLine : nullptr, file_); }
+void CallLog::Attach() {
+  const bool any = file_ != nullptr || compact_ != nullptr;
+  HostSetCallSink(any ? WriteCall : nullptr, this);
+  HostSetRepeatSink(any ? WriteRepeat : nullptr, this);
+}
 
 void CallLog::Close() {
-  if (file_ == nullptr) return;
   HostSetCallSink(nullptr, nullptr);
-  std::fclose(file_);
-  file_ = nullptr;
+  HostSetRepeatSink(nullptr, nullptr);
+  for (std::FILE** f : {&file_, &compact_}) {
+    if (*f != nullptr) std::fclose(*f);
+    *f = nullptr;
+  }
 }
 
 std::vector<std::string> WriteScreenOutputs(const Options& options) {

@@ -6,23 +6,29 @@
 #include <vector>
 
 #include "frontend/options.h"
+#include "platform/host/runtime.h"
 
-// --log: one line per host service call, written as the calls are made.
+// --log: one line per host service call, written as the calls are made. --log-compact: the
+// same, with a stretch in which one quiet cycle of calls repeated written once and then one
+// line saying how often it repeated.
 class CallLog {
  public:
   CallLog() = default;
   CallLog(const CallLog&) = delete;
   CallLog& operator=(const CallLog&) = delete;
   ~CallLog() { Close(); }
-  // Opens the log file ("" for no log). False with a one-line reason.
-  bool Open(const std::string& path, std::string* error);
+  // Opens the log files ("" for none). False with a one-line reason.
+  bool Open(const std::string& path, const std::string& compactPath, std::string* error);
   // Makes the host write its calls into the log, from now on.
   void Attach();
   // Stops the host writing and closes the file.
   void Close();
 
  private:
+  static void WriteCall(const HostCallRecord& call, void* context);
+  static void WriteRepeat(const std::vector<HostCallRecord>& cycle, uint32_t times, void* context);
   std::FILE* file_ = nullptr;
+  std::FILE* compact_ = nullptr;
 };
 
 // Writes --dump-screen and --screenshot from screen memory; one line for each that could not

@@ -91,12 +91,13 @@ void ReportRepeats(const std::vector<HostCallRecord>& cycle, uint32_t cycleStart
   std::vector<HostCallRecord> first = cycle;
   for (HostCallRecord& call : first) call.time = call.time - cycleStart + from;
   if (host.idle.repeatSink != nullptr) host.idle.repeatSink(first, times, host.idle.repeatContext);
-  if (host.sink == nullptr && !host.keepLog) return;
+  const bool toSink = host.sink != nullptr && host.idle.repeatSink == nullptr;
+  if (!toSink && !host.keepLog) return;
   if (host.keepLog) host.log.reserve(host.log.size() + first.size() * times);
   for (uint32_t k = 0; k < times; ++k) {
     for (HostCallRecord call : first) {
       call.time += k;
-      if (host.sink != nullptr && host.idle.repeatSink == nullptr) host.sink(call, host.sinkContext);
+      if (toSink) host.sink(call, host.sinkContext);
       if (host.keepLog) host.log.push_back(std::move(call));
     }
   }

@@ -103,6 +103,43 @@ TEST(CliTest, ScreenshotAndFramesArePngFiles) {
   EXPECT_GE(frames, 1);  // the first screen is always kept
 }
 
+TEST(CliTest, ACompactLogExpandsToTheFullLog) {
+  // A show that waits for Enter: the step message circulates, one quiet cycle a millisecond.
+  TempTree tree;
+  tree.Write("root/A/S.TXT", "-c 1\r\n-k\r\n");
+  tree.Write("root/D/DATA/FLIPSHOW/FLIPSHOW.TXT", "A:\\S.TXT\r\n");
+  const BinaryResult r = RunFlipshow({"--headless", "--root", tree.Path("root"), "--keys", "wait:3000,Enter",
+                                      "--until", "6000", "--log", tree.Path("full.txt"), "--log-compact",
+                                      tree.Path("compact.txt")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> full = LogLines(tree.Read("full.txt"));
+  const std::vector<std::string> compact = LogLines(tree.Read("compact.txt"));
+  ASSERT_GT(full.size(), 20000u);  // five calls a millisecond for six seconds
+  EXPECT_LT(compact.size(), 200u);
+  // Each "repeat" line stands for the K lines above it played N more times, 1 ms apart.
+  std::vector<std::string> expanded;
+  int repeats = 0;
+  for (const std::string& line : compact) {
+    unsigned at = 0, count = 0, times = 0, until = 0;
+    if (std::sscanf(line.c_str(), "%u ... the %u calls above repeat %u more times, 1 ms apart, until %u", &at, &count,
+                    &times, &until) == 4) {
+      ++repeats;
+      ASSERT_LE(count, expanded.size());
+      const std::vector<std::string> cycle(expanded.end() - count, expanded.end());
+      for (unsigned k = 1; k <= times; ++k) {
+        for (const std::string& call : cycle) {
+          const unsigned time = static_cast<unsigned>(std::stoul(call)) + k;
+          expanded.push_back(std::to_string(time) + call.substr(call.find(' ')));
+        }
+      }
+      continue;
+    }
+    expanded.push_back(line);
+  }
+  EXPECT_EQ(repeats, 2);  // before the Enter and after it
+  EXPECT_EQ(expanded, full);
+}
+
 TEST(CliTest, HelpAndVersion) {
   const BinaryResult help = RunFlipshow({"--help"});
   EXPECT_EQ(help.status, 0);
