@@ -27,6 +27,8 @@
 namespace {
 
 constexpr int kAudioRate = 44100;
+constexpr uint32_t kAudioDrainMs = 50;     // the device's own buffer, played after the queue
+constexpr uint32_t kPowerCheckMs = 1000;  // how often the machine's power state is looked at
 constexpr int16_t kBeepAmplitude = 4000;
 // How long input may wait in the window system while the player is busy or takes short
 // naps (where the connection to the window system cannot be watched); one display refresh.
@@ -200,7 +202,7 @@ bool SdlBackend::Open(const DesktopSettings& settings, std::string* error) {
   startTicks_ = SDL_GetTicks64();
   screen_.assign(kScreenBytes, 0);
 
-  if (!settings_.mute) OpenSound();
+  soundAvailable_ = !settings_.mute;
   // A posted message's 1 ms nap comes round a thousand times a second while the show waits
   // for Enter, and each wake-up costs about the same whatever the player does in it. Letting
   // the kernel end a nap up to 4 ms late, together with its other wake-ups, cuts their
@@ -213,22 +215,29 @@ bool SdlBackend::Open(const DesktopSettings& settings, std::string* error) {
   return true;
 }
 
-void SdlBackend::OpenSound() {
-  // Without a sound device the show just plays silently.
+bool SdlBackend::OpenSound() {
+  // Without a sound device the show just plays silently. The device is opened for the beeps
+  // queued and closed when they have played: even paused, an open device's thread wakes
+  // dozens of times a second.
+  if (!soundAvailable_) return false;
   QuietStderr quiet;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-    SDL_AudioSpec want{};
-    want.freq = kAudioRate;
-    want.format = AUDIO_S16SYS;
-    want.channels = 1;
-    want.samples = 1024;
-    SDL_AudioSpec have{};
-    audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-    if (audio_ != 0) {
-      audioRate_ = have.freq;
-      SDL_PauseAudioDevice(audio_, 0);
-    }
+  if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    soundAvailable_ = false;
+    return false;
   }
+  SDL_AudioSpec want{};
+  want.freq = kAudioRate;
+  want.format = AUDIO_S16SYS;
+  want.channels = 1;
+  want.samples = 1024;
+  SDL_AudioSpec have{};
+  audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+  if (audio_ == 0) {
+    soundAvailable_ = false;
+    return false;
+  }
+  audioRate_ = have.freq;
+  return true;
 }
 
 uint32_t SdlBackend::Now() { return static_cast<uint32_t>(SDL_GetTicks64() - startTicks_); }
@@ -279,7 +288,17 @@ void SdlBackend::TakeQueuedEvents() {
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) HandleEvent(&event);
 }
 
+uint32_t SdlBackend::NextKnownInput() {
+  uint32_t next = powerWatched_ ? powerCheckedAt_ + kPowerCheckMs : UINT32_MAX;
+  if (audio_ != 0) next = std::min(next, audioEndsAt_);
+  return next;
+}
+
 void SdlBackend::WaitForInput(uint32_t deadline) {
+  if (audio_ != 0 && Now() >= audioEndsAt_ && SDL_GetQueuedAudioSize(audio_) == 0) {
+    SDL_CloseAudioDevice(audio_);
+    audio_ = 0;
+  }
   for (;;) {
     ShowIfDue();
     if (!inputs_.empty()) return;
@@ -377,7 +396,7 @@ void SdlBackend::Show() {
 }
 
 void SdlBackend::Beep(uint16_t frequency, uint32_t lengthMs, uint32_t delayMs) {
-  if (audio_ == 0) return;
+  if (audio_ == 0 && !OpenSound()) return;
   // The sound still queued plays first; silence fills the gap up to this beep's start.
   const uint64_t rate = static_cast<uint64_t>(audioRate_);
   const uint32_t queuedMs = static_cast<uint32_t>(SDL_GetQueuedAudioSize(audio_) / sizeof(int16_t) * 1000 / rate);
@@ -392,13 +411,22 @@ void SdlBackend::Beep(uint16_t frequency, uint32_t lengthMs, uint32_t delayMs) {
     }
   }
   SDL_QueueAudio(audio_, samples.data(), static_cast<Uint32>(samples.size() * sizeof(int16_t)));
+  const uint32_t queuedNowMs = static_cast<uint32_t>(SDL_GetQueuedAudioSize(audio_) / sizeof(int16_t) * 1000 / rate);
+  audioEndsAt_ = Now() + queuedNowMs + kAudioDrainMs;
+  SDL_PauseAudioDevice(audio_, 0);
 }
 
 int16_t SdlBackend::BatteryState() {
   if (settings_.battery >= 0) return settings_.battery;
-  int percent = -1;
-  const SDL_PowerState state = SDL_GetPowerInfo(nullptr, &percent);
-  return BatteryLevelFromPower(state == SDL_POWERSTATE_ON_BATTERY, percent);
+  const uint32_t now = Now();
+  if (!powerWatched_ || now - powerCheckedAt_ >= kPowerCheckMs) {
+    int percent = -1;
+    const SDL_PowerState state = SDL_GetPowerInfo(nullptr, &percent);
+    power_ = BatteryLevelFromPower(state == SDL_POWERSTATE_ON_BATTERY, percent);
+    powerCheckedAt_ = now;
+    powerWatched_ = true;
+  }
+  return power_;
 }
 
 bool SdlBackend::KeyHeld(uint16_t virtualKey) {

@@ -41,13 +41,15 @@ class SdlBackend : public Backend {
   void WaitForInput(uint32_t deadline) override;
   bool PollInput(HostInput* input) override;
   bool Exhausted() override { return false; }
+  bool RealClock() override { return true; }
+  uint32_t NextKnownInput() override;
   void Present(const uint8_t* screen) override;
   void Beep(uint16_t frequency, uint32_t lengthMs, uint32_t delayMs) override;
   int16_t BatteryState() override;
   bool KeyHeld(uint16_t virtualKey) override;
 
  private:
-  void OpenSound();
+  bool OpenSound();
   void TakeEvents();
   void TakeQueuedEvents();
   void Nap(uint32_t ms);
@@ -70,4 +72,11 @@ class SdlBackend : public Backend {
   std::vector<uint8_t> screen_;      // screen memory as last shown
   std::deque<HostInput> inputs_;
   bool videoStarted_ = false;
+  // The power state, looked at once a second while the player asks for it.
+  bool powerWatched_ = false;
+  uint32_t powerCheckedAt_ = 0;
+  int16_t power_ = 4;
+  // The sound device is open only while beeps are queued.
+  bool soundAvailable_ = false;  // not muted, and no device has failed to open
+  uint32_t audioEndsAt_ = 0;
 };

@@ -24,6 +24,9 @@ class Backend {
   // scripted key, the scripted close, the next look at the power state), or UINT32_MAX. The
   // host sleeps through a stretch where nothing changes up to just before it.
   virtual uint32_t NextKnownInput() { return UINT32_MAX; }
+  // True for a clock that runs on its own (the desktop's): cycles of messages then take what
+  // time they take, and a quiet stretch is slept through rather than counted exactly.
+  virtual bool RealClock() { return false; }
   // Takes the next input that has arrived by Now(); false when there is none.
   virtual bool PollInput(HostInput* input) = 0;
   // True once no input will ever come again (a finished script of keys).

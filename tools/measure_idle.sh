@@ -3,6 +3,8 @@
 # display, plays a one-line show ("-c 2" then "-k") in a window, and reads the player's
 # utime + stime from /proc over SECONDS (default 10).
 #   tools/measure_idle.sh [FLIPSHOW_BINARY] [SECONDS]
+# FLIPSHOW_IDLE_ARGS replaces the player options "--mute --battery 4"; for example, with a
+# sound device that writes to a file: SDL_AUDIODRIVER=disk FLIPSHOW_IDLE_ARGS="--battery 4".
 set -euo pipefail
 binary=${1:-build/flipshow}
 seconds=${2:-10}
@@ -22,12 +24,13 @@ xvfb_pid=$!
 for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 display=":$(head -1 "$work/display")"
 
-DISPLAY=$display "$binary" "$work/IDLE.TXT" --mute --battery 4 &
+DISPLAY=$display "$binary" "$work/IDLE.TXT" ${FLIPSHOW_IDLE_ARGS:---mute --battery 4} &
 player_pid=$!
 sleep 2  # start-up, the title screen and the first steps; then it waits for Enter
 
 ticks() { awk '{print $14 + $15}' "/proc/$player_pid/stat"; }
-wakes() { awk '/^voluntary_ctxt_switches/ {print $2}' "/proc/$player_pid/status"; }
+# Wake-ups of every thread of the player (the sound device's own thread included).
+wakes() { cat /proc/"$player_pid"/task/*/status | awk '/^voluntary_ctxt_switches/ {n += $2} END {print n}'; }
 hz=$(getconf CLK_TCK)
 t0=$(ticks); w0=$(wakes)
 sleep "$seconds"

@@ -61,11 +61,11 @@ std::string Snapshot(uint32_t now) {
 }
 
 bool SameCalls(const std::vector<HostCallRecord>& a, uint32_t aStart, const std::vector<HostCallRecord>& b,
-               uint32_t bStart) {
+               uint32_t bStart, bool anyTimes) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    if (a[i].number != b[i].number || a[i].time - aStart != b[i].time - bStart || a[i].args != b[i].args ||
-        a[i].texts != b[i].texts) {
+    if (a[i].number != b[i].number || (!anyTimes && a[i].time - aStart != b[i].time - bStart) ||
+        a[i].args != b[i].args || a[i].texts != b[i].texts) {
       return false;
     }
   }
@@ -143,9 +143,12 @@ void HostIdleCycleBoundary() {
   HostIdleCycle& c = host.idle;
   if (c.probe == nullptr || host.backend == nullptr) return;
   const uint32_t now = HostNow();
-  const bool quiet = c.recording && !c.overflow && !c.calls.empty() && now - c.start == 1;
-  const bool repeated = quiet && c.havePrevious && c.start - c.previousStart == 1 &&
-                        SameCalls(c.calls, c.start, c.previous, c.previousStart);
+  // On a virtual clock a quiet cycle takes exactly the millisecond of its posted message; on a
+  // real one it takes what it takes, and only the calls themselves are compared.
+  const bool real = host.backend->RealClock();
+  const bool quiet = c.recording && !c.overflow && !c.calls.empty() && (real ? now > c.start : now - c.start == 1);
+  const bool repeated = quiet && c.havePrevious && (real || c.start - c.previousStart == 1) &&
+                        SameCalls(c.calls, c.start, c.previous, c.previousStart, real);
   if (!repeated || FailureByCountArmed()) {
     c.haveSnapshot = false;
     c.havePrevious = quiet;
