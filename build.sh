@@ -3,6 +3,9 @@
 #   ./build.sh test   install what is missing, build the normal and the sanitizer
 #                     configurations, run every test in both
 #   ./build.sh demo   install what is missing, build, play the bundled demo show
+#   ./build.sh fuzz SECONDS
+#                     install what is missing, build the fuzz targets with clang in
+#                     build-fuzz, run each for SECONDS (fuzz/run.sh says what it checks)
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -42,8 +45,20 @@ case "${1:-}" in
     configure_and_build build
     cmake --build build --target demo
     ;;
+  fuzz)
+    seconds=${2:-}
+    if ! [[ "$seconds" =~ ^[1-9][0-9]*$ ]]; then
+      echo "usage: ./build.sh fuzz SECONDS (how long each target runs)" >&2
+      exit 2
+    fi
+    install_missing
+    cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+      -DCMAKE_CXX_COMPILER=clang++ -DFLIPSHOW_FUZZ=ON -DFLIPSHOW_BENCH=OFF -DBUILD_TESTING=OFF
+    cmake --build build-fuzz -j "$jobs" --target fuzz_targets
+    fuzz/run.sh build-fuzz/fuzz "$seconds"
+    ;;
   *)
-    echo "usage: ./build.sh test | demo" >&2
+    echo "usage: ./build.sh test | demo | fuzz SECONDS" >&2
     exit 2
     ;;
 esac
