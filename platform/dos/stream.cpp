@@ -20,12 +20,17 @@ struct DosFile {
   // Writing goes to a temporary file beside the target, renamed over it when the stream is
   // closed whole, so the old file stays until the new one is complete.
   FsReplacement replacement;
+  // Kept only while an observer is set.
+  std::string hostPath;
+  int32_t nextLine = 1;   // text streams: the line the next DosGets starts on, 0 unknown
 };
 
 namespace {
 
 int openStreams = 0;
 std::vector<DosFile*> openList;  // every open stream, in opening order
+DosObserver observer;
+bool observing = false;
 
 constexpr int kCtrlZ = 0x1A;
 
@@ -148,11 +153,15 @@ DosFile* DosOpen(const char* dosPath, const char* mode) {
     return nullptr;
   }
   std::string hostPath;
-  if (!DosResolvePath(dosPath, writing ? DosPathUse::kCreate : DosPathUse::kExisting, &hostPath)) return nullptr;
+  if (!DosResolvePath(dosPath, writing ? DosPathUse::kCreate : DosPathUse::kExisting, &hostPath)) {
+    if (observing && observer.opened != nullptr) observer.opened(observer.context, dosPath, mode, "", nullptr);
+    return nullptr;
+  }
   DosFile* file = new DosFile;
   FILE* fp = writing ? FsBeginReplacement(hostPath, &file->replacement) : FsOpenForReading(hostPath);
   if (fp == nullptr) {
     delete file;
+    if (observing && observer.opened != nullptr) observer.opened(observer.context, dosPath, mode, hostPath, nullptr);
     return nullptr;
   }
   file->fp = fp;
@@ -160,6 +169,10 @@ DosFile* DosOpen(const char* dosPath, const char* mode) {
   file->writing = writing;
   ++openStreams;
   openList.push_back(file);
+  if (observing) {
+    file->hostPath = hostPath;
+    if (observer.opened != nullptr) observer.opened(observer.context, dosPath, mode, hostPath, file);
+  }
   return file;
 }
 
@@ -188,6 +201,10 @@ char* DosGets(char* buffer, int size, DosFile* file) {
   }
   if (n == 0 && size > 1) return nullptr;
   buffer[n] = '\0';
+  if (observing && file->text) {
+    if (observer.lineRead != nullptr) observer.lineRead(observer.context, file, file->hostPath, file->nextLine, buffer);
+    if (file->nextLine != 0 && buffer[n - 1] == '\n') ++file->nextLine;
+  }
   return buffer;
 }
 
@@ -227,6 +244,7 @@ int DosSeek(DosFile* file, int32_t offset, int whence) {
   const int w = whence == kDosSeekCur ? SEEK_CUR : whence == kDosSeekEnd ? SEEK_END : SEEK_SET;
   if (std::fseek(file->fp, offset, w) != 0) return -1;
   file->ended = false;
+  file->nextLine = w == SEEK_SET && offset == 0 ? 1 : 0;
   const long pos = std::ftell(file->fp);
   file->pos = pos < 0 || pos > INT32_MAX ? 0 : static_cast<int32_t>(pos);
   return 0;
@@ -244,6 +262,7 @@ void DosRewind(DosFile* file) {
   std::rewind(file->fp);
   file->ended = false;
   file->pos = 0;
+  file->nextLine = 1;
 }
 
 int DosReadInt(DosFile* file, int16_t* value) {
@@ -298,4 +317,9 @@ void DosAppendStreamStates(std::string* out) {
     out->append(reinterpret_cast<const char*>(&at), sizeof at);
     out->append(state, sizeof state);
   }
+}
+
+void DosSetObserver(const DosObserver* newObserver) {
+  observing = newObserver != nullptr;
+  observer = observing ? *newObserver : DosObserver{};
 }

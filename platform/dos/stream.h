@@ -50,3 +50,19 @@ int DosOpenStreamCount();
 // Appends what tells the open streams apart from one moment to the next: which are open and
 // where each will read or write next.
 void DosAppendStreamStates(std::string* out);
+
+// Told what the streams do, for tools that watch a show play. Nothing is called, and nothing
+// extra is kept, while no observer is set.
+struct DosObserver {
+  // Every DosOpen: `hostPath` is "" when the path did not resolve; `file` is the stream, or
+  // nullptr when the open failed.
+  void (*opened)(void* context, const char* dosPath, const char* mode, const std::string& hostPath,
+                 const DosFile* file) = nullptr;
+  // Every text DosGets that delivered text: `line` is the 1-based line the text starts on
+  // (0 when a seek left it unknown), counted from the stream's start.
+  void (*lineRead)(void* context, const DosFile* file, const std::string& hostPath, int32_t line,
+                   const char* text) = nullptr;
+  void* context = nullptr;
+};
+// Sets the observer (nullptr: none). The observer is copied.
+void DosSetObserver(const DosObserver* observer);
