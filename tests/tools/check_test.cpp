@@ -1,0 +1,353 @@
+// flipshow check on small planted shows: every problem as PATH:LINE: severity: message, the
+// JSON form, the exit statuses, and a show left exactly as it was.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include "platform/dos/cp932.h"
+#include "platform/host_fs.h"
+#include "tests/support/player_world.h"
+#include "tests/support/show_builder.h"
+#include "tests/support/temp_tree.h"
+#include "tests/tools/tool_output.h"
+#include "tools/check/check_main.h"
+#include "tools/picture_writer.h"
+
+namespace {
+
+const char kList[] = "D/DATA/FLIPSHOW/FLIPSHOW.TXT";
+const char kScript[] = "A/SHOW/S.TXT";
+
+std::string Text(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+std::string Patched32(std::vector<uint8_t> bytes, size_t offset, uint32_t value) {
+  PutLe32(&bytes, offset, value);
+  return Text(bytes);
+}
+std::string Patched16(std::vector<uint8_t> bytes, size_t offset, uint32_t value) {
+  PutLe16(&bytes, offset, value);
+  return Text(bytes);
+}
+
+// A plain gray MGB whose rows are all coded as runs.
+std::vector<uint8_t> CodedGrayMgb(int width, int height) {
+  GrayPicture picture{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height, 1)};
+  return EncodeMgb(picture, MgbRows::kCoded);
+}
+
+class CheckTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetPlayerWorld();
+    root = FsRealPath(tree.root());
+    tree.MakeDir("D/登録ｿﾌﾄ");
+    tree.Write(kList, "A:\\SHOW\\S.TXT\r\n");
+  }
+  void TearDown() override { ResetPlayerWorld(); }
+
+  ToolRun Check(std::vector<std::string> args = {}) {
+    if (args.empty()) args = {"--root", tree.root()};
+    ToolRun run = RunTool(CheckMain, args);
+    ResetPlayerWorld();
+    return run;
+  }
+  // "@" in an expected line stands for the show's folder.
+  std::string At(const std::string& text) const {
+    std::string out;
+    for (char c : text) out += c == '@' ? root : std::string(1, c);
+    return out;
+  }
+  std::string Convert(const std::string& relative) const {
+    return "flipshow convert " + root + "/" + relative + " " + root + "/" + relative;
+  }
+
+  TempTree tree;
+  std::string root;
+};
+
+struct PlantedShow {
+  const char* what;
+  std::vector<std::pair<std::string, std::string>> files;  // below the show's folder
+  std::vector<std::string> expected;                       // the problems, in order
+};
+
+TEST_F(CheckTest, PlantedShowsGiveTheirProblemsInOrder) {
+  // The expected lines name the convert commands of the show being checked, made below.
+  const auto Convert = [this](const std::string& relative) { return "flipshow convert @/" + relative + " @/" + relative; };
+  const std::string bmp = Text(PatternBmp(640, 240));
+  std::vector<uint8_t> rle = PatternBmp(64, 64);
+  PutLe32(&rle, 30, 1);
+  rle.resize(600);
+  BmpPicture topDown{8, 8, 24, std::vector<uint8_t>(8 * 8 * 3, 0), {}, -1, true};
+  std::vector<uint8_t> broken = CodedGrayMgb(64, 4);
+  ASSERT_GE(broken[14], 0x80);  // the first row is one repeated run
+  broken[14] = 0;
+  const std::vector<uint8_t> plain = PatternBmp(64, 8);
+  const uint32_t offBits = plain[10] | (plain[11] << 8);
+  const std::string longName(80, 'N');
+  const std::string twice = [] {
+    std::string utf8;
+    EXPECT_TRUE(Cp932ToUtf8("\xE7\x94\xBB", &utf8));  // the UTF-8 bytes of 画 read as CP932
+    return utf8;
+  }();
+
+  const std::vector<PlantedShow> shows = {
+      {"a clean show", {{kScript, "P.BMP\r\n-k\r\n"}, {"A/SHOW/P.BMP", bmp}}, {}},
+      {"a missing picture",
+       {{kScript, "NOPE.BMP\r\n"}},
+       {"@/A/SHOW/S.TXT:1: error: picture A:\\SHOW\\NOPE.BMP not found in @/A/SHOW"}},
+      {"a 32-bit picture",
+       {{kScript, "P.BMP\r\n"}, {"A/SHOW/P.BMP", Patched16(PatternBmp(8, 8), 28, 32)}},
+       {"@/A/SHOW/S.TXT:1: error: P.BMP cannot be read: bit count 32; try " + Convert("A/SHOW/P.BMP")}},
+      {"a run-length coded picture",
+       {{kScript, "P.BMP\r\n"}, {"A/SHOW/P.BMP", Text(rle)}},
+       {"@/A/SHOW/S.TXT:1: error: P.BMP cannot be read: RLE8 compression; try " + Convert("A/SHOW/P.BMP")}},
+      {"a top-down picture",
+       {{kScript, "P.BMP\r\n"}, {"A/SHOW/P.BMP", Text(EncodeBmp(topDown))}},
+       {"@/A/SHOW/S.TXT:1: error: P.BMP cannot be read: height negative (top-down); try " + Convert("A/SHOW/P.BMP")}},
+      {"a picture too wide for 16 bits",
+       {{kScript, "P.BMP\r\n"}, {"A/SHOW/P.BMP", Patched32(PatternBmp(8, 8), 18, 40000)}},
+       {"@/A/SHOW/S.TXT:1: error: P.BMP cannot be read: width 40000 over the 16-bit range; try " +
+        Convert("A/SHOW/P.BMP")}},
+      {"a picture cut short",
+       {{kScript, "P.BMP\r\n"}, {"A/SHOW/P.BMP", bmp.substr(0, 500)}},
+       {"@/A/SHOW/S.TXT:1: error: P.BMP cannot be read: file cut short at byte 500; try " + Convert("A/SHOW/P.BMP")}},
+      {"an MGB with a broken coded row",
+       {{kScript, "P.MGB\r\n"}, {"A/SHOW/P.MGB", Text(broken)}},
+       {"@/A/SHOW/S.TXT:1: error: P.MGB cannot be read: MGB coded row broken at byte 15; try " +
+        Convert("A/SHOW/P.MGB")}},
+      {"BMPs read from the wrong place",
+       {{kScript, "H.BMP\r\nC.BMP\r\nO.BMP\r\n"},
+        {"A/SHOW/H.BMP", Patched32(plain, 14, 108)},
+        {"A/SHOW/C.BMP", Patched32(plain, 30, 3)},
+        {"A/SHOW/O.BMP", Patched32(plain, 10, 2000)}},
+       {"@/A/SHOW/S.TXT:1: warning: H.BMP: info header of 108 bytes; the player takes 40 and reads the palette and "
+        "rows from there; try " + Convert("A/SHOW/H.BMP"),
+        "@/A/SHOW/S.TXT:2: warning: C.BMP: compression field 3; the player reads the rows as uncompressed; try " +
+            Convert("A/SHOW/C.BMP"),
+        "@/A/SHOW/S.TXT:3: warning: O.BMP: its rows start at byte 2000 (bfOffBits), but the player reads them from "
+        "byte " + std::to_string(offBits) + "; try " + Convert("A/SHOW/O.BMP")}},
+      {"pictures the player cuts",
+       {{kScript, "W.MGB\r\nT.MGB\r\n"},
+        {"A/SHOW/W.MGB", Text(PatternMgb(5000, 8))},
+        {"A/SHOW/T.MGB", Text(PatternMgb(640, 1100, true))}},
+       {"@/A/SHOW/S.TXT:1: warning: W.MGB: the player keeps 4096 of its 5000 columns (the left ones)",
+        "@/A/SHOW/S.TXT:2: warning: T.MGB: the player keeps 1008 of its 1100 rows (the top ones)"}},
+      {"a path and a line too long",
+       {{kScript, longName + ".BMP\r\n-k" + std::string(600, ' ') + "\r\n"}},
+       {"@/A/SHOW/S.TXT:1: error: the path A:\\SHOW\\" + longName +
+            ".BMP is 92 characters; the player keeps 81 and treats it as not found",
+        "@/A/SHOW/S.TXT:2: error: picture A:\\SHOW\\ not found in @/A/SHOW",
+        "@/A/SHOW/S.TXT:2: warning: line of 602 characters; the player reads 511 at a time, so it plays as 2 lines"}},
+      {"dash commands",
+       {{kScript, "-z\r\n-x:8,80\r\n-x:8,0 5\r\n-b 440,10 880\r\n-h\r\n-h NOPE.HOT\r\n-5\r\n-x 8,80\r\n-b\r\n"}},
+       {"@/A/SHOW/S.TXT:1: warning: -z is not a command: the player takes the line for a pause",
+        "@/A/SHOW/S.TXT:2: error: \"-x:8,80\" will not start: no interval (add the tenths of a second between steps)",
+        "@/A/SHOW/S.TXT:3: error: \"-x:8,0 5\" will not start: no step count above 0 (write x:STEP,COUNT)",
+        "@/A/SHOW/S.TXT:4: warning: -b reads frequency,duration pairs; \"880\" is not one, so it and the rest of the "
+        "line are not played",
+        "@/A/SHOW/S.TXT:5: error: -h names no hotspot file",
+        "@/A/SHOW/S.TXT:6: error: hotspot file A:\\SHOW\\NOPE.HOT not found in @/A/SHOW"}},
+      {"hotspot files",
+       {{kScript, "MAP.BMP\r\n-k\r\n-h MAP.HOT\r\n-h E.HOT\r\n"},
+        {"A/SHOW/MAP.BMP", Text(PatternBmp(1280, 480))},
+        {"A/SHOW/MAP.HOT", "100,100 A.TXT\r\n100,100 B.TXT\r\n900,300 NOPE.TXT\r\n\r\n50 ,60 A.TXT\r\n"},
+        {"A/SHOW/E.HOT", ""},
+        {"A/SHOW/A.TXT", "P.BMP\r\n-k\r\n"},
+        {"A/SHOW/B.TXT", "P.BMP\r\n"},
+        {"A/SHOW/P.BMP", bmp}},
+       {"@/A/SHOW/MAP.HOT:5: warning: reading of the hotspots stops here (a blank before the comma): this entry and "
+        "those after it are ignored",
+        "@/A/SHOW/A.TXT:2: warning: a hotspot jump plays only the first line of A:\\SHOW\\A.TXT; what follows it is "
+        "never read (1 more)",
+        "@/A/SHOW/MAP.HOT:2: warning: hotspot 100,100 B.TXT is never chosen: wherever the view's centre is in the "
+        "1280 x 480 picture MAP.BMP, another hotspot is nearer or as near and earlier",
+        "@/A/SHOW/MAP.HOT:3: error: hotspot script A:\\SHOW\\NOPE.TXT not found in @/A/SHOW",
+        "@/A/SHOW/E.HOT: warning: no hotspot can be read from A:\\SHOW\\E.HOT, so -h never jumps"}},
+      {"text",
+       {{kList, "A:\\SHOW\\S.TXT  \r\n"},
+        {kScript, "\xEF\xBB\xBFP.BMP\r\n\x80X.BMP\r\n絵.BMP\r\n# intro\r\n" + Sjis("画.BMP") + "\r\n"},
+        {"A/SHOW/P.BMP", bmp},
+        {"A/SHOW/絵.BMP", bmp},
+        {"A/SHOW/" + twice + ".BMP", bmp}},
+       {"@/D/DATA/FLIPSHOW/FLIPSHOW.TXT:1: note: the name \"S.TXT  \" ends in blanks; DOS drops them and finds S.TXT",
+        "@/A/SHOW/S.TXT:1: error: the file starts with a UTF-8 byte-order mark; the player reads it as part of the "
+        "first line (save without it, in CP932)",
+        "@/A/SHOW/S.TXT:2: warning: the bytes from column 1 are not valid CP932",
+        "@/A/SHOW/S.TXT:2: error: picture A:\\SHOW\\\\x80X.BMP not found in @/A/SHOW",
+        "@/A/SHOW/S.TXT:3: error: A:\\SHOW\\絵.BMP not found: the name is written in UTF-8, the player reads CP932; "
+        "the file is there as @/A/SHOW/絵.BMP (save the file in CP932)",
+        "@/A/SHOW/S.TXT:4: error: \"#\" is read as a picture name: scripts have no comments, so this line shows "
+        "nothing but the failure",
+        "@/A/SHOW/S.TXT:5: error: A:\\SHOW\\画.BMP not found: the file on disk is named " + twice +
+            ".BMP, its name converted to UTF-8 twice (rename it to 画.BMP)"}},
+  };
+  for (const PlantedShow& show : shows) {
+    SCOPED_TRACE(show.what);
+    TempTree planted;
+    root = FsRealPath(planted.root());
+    planted.MakeDir("D/登録ｿﾌﾄ");
+    planted.Write(kList, "A:\\SHOW\\S.TXT\r\n");
+    for (const auto& [path, bytes] : show.files) planted.Write(path, bytes);
+    std::vector<std::string> expected;
+    for (const std::string& line : show.expected) expected.push_back(At(line));
+    const ToolRun run = Check({"--root", planted.root()});
+    EXPECT_EQ(run.Problems(), expected) << run.out;
+    EXPECT_EQ(run.status, run.out.find(": error: ") != std::string::npos ? 1 : 0);
+    EXPECT_EQ(run.err, "");
+  }
+}
+
+TEST_F(CheckTest, TheListFileItsEntriesAndItsKeys) {
+  std::string list = "A:\\SHOW\\S.TXT\r\n\r\nA:\\" + std::string(82, 'L') + "\r\n";
+  for (int i = 0; i < 42; ++i) list += "A:\\SHOW\\S.TXT\r\n";
+  tree.Write(kList, list);
+  tree.Write(kScript, "-k\r\n");
+  const ToolRun run = Check();
+  EXPECT_EQ(run.Problems(),
+            std::vector<std::string>({
+                At("@/D/DATA/FLIPSHOW/FLIPSHOW.TXT:3: warning: list line of 85 characters; the player reads 81 at a "
+                   "time, so it takes 2 entries and moves the entries after it"),
+                At("@/D/DATA/FLIPSHOW/FLIPSHOW.TXT:40: warning: entry 40 and those after it cannot be chosen: F1-F10 "
+                   "with Shift and Ctrl choose 40 entries"),
+                At("@/D/DATA/FLIPSHOW/FLIPSHOW.TXT:2: warning: entry 1 is empty: F2 plays entry 0 instead"),
+                At("@/D/DATA/FLIPSHOW/FLIPSHOW.TXT:3: error: script A:\\" + std::string(78, 'L') +
+                   " not found in @/A"),
+                At("@/D/DATA/FLIPSHOW/FLIPSHOW.TXT:3: error: script LLLL not found in @/A"),
+            }))
+      << run.out;
+  EXPECT_EQ(run.status, 1);
+  // The script named 43 times is read once.
+  EXPECT_NE(run.out.find("in 1 script and 0 pictures"), std::string::npos) << run.out;
+}
+
+TEST_F(CheckTest, WhatTheLaunchFilesLackIsToldForADriveTreeOnly) {
+  std::filesystem::remove_all(tree.Path("D/登録ｿﾌﾄ"));
+  tree.Write(kScript, "-k\r\n");
+  ToolRun run = Check();
+  EXPECT_EQ(run.Problems(), std::vector<std::string>({At(
+                                "@/D: warning: no folder D:\\登録ｿﾌﾄ, so the choice of show is not remembered "
+                                "between runs")}));
+  EXPECT_EQ(run.status, 0);  // warnings alone
+
+  run = Check({tree.Path(kScript)});  // a single script has no state to keep
+  EXPECT_EQ(run.Problems(), std::vector<std::string>());
+  EXPECT_EQ(run.status, 0);
+
+  std::filesystem::remove(tree.Path(kList));
+  run = Check();
+  EXPECT_EQ(run.Problems(),
+            std::vector<std::string>({At("@/D: error: no list file: the player looks for D:\\DATA\\受信BOX\\FLIPSHOW."
+                                         "TXT, D:\\DATA\\FLIPSHOW\\FLIPSHOW.TXT, A:\\DATA\\受信BOX\\FLIPSHOW.TXT, "
+                                         "A:\\DATA\\FLIPSHOW\\FLIPSHOW.TXT")}));
+  EXPECT_EQ(run.status, 1);
+}
+
+TEST_F(CheckTest, ASingleScriptIsReadFromItsFolder) {
+  tree.Write("solo/SHOW.TXT", "P.BMP\r\nQ.BMP\r\n");
+  tree.Write("solo/P.BMP", PatternBmp(64, 8));
+  const ToolRun run = Check({tree.Path("solo/SHOW.TXT")});
+  EXPECT_EQ(run.Problems(),
+            std::vector<std::string>({At("@/solo/SHOW.TXT:2: error: picture S:\\Q.BMP not found in @/solo")}));
+  EXPECT_EQ(run.status, 1);
+}
+
+TEST_F(CheckTest, JsonHoldsTheSameProblems) {
+  tree.Write(kScript, "NOPE.BMP\r\n-z\r\n");
+  const ToolRun run = Check({"--json", "--root", tree.root()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, At("{\"problems\":[\n"
+                        "{\"path\":\"@/A/SHOW/S.TXT\",\"line\":1,\"severity\":\"error\",\"id\":\"picture-missing\","
+                        "\"message\":\"picture A:\\\\SHOW\\\\NOPE.BMP not found in @/A/SHOW\"},\n"
+                        "{\"path\":\"@/A/SHOW/S.TXT\",\"line\":2,\"severity\":\"warning\",\"id\":\"dash-unknown\","
+                        "\"message\":\"-z is not a command: the player takes the line for a pause\"}],\n"
+                        "\"summary\":{\"errors\":1,\"warnings\":1,\"notes\":0,\"scripts\":1,\"pictures\":0}}\n"));
+}
+
+TEST_F(CheckTest, ExitStatusesAndTheSummary) {
+  tree.Write(kScript, "P.BMP\r\n");
+  tree.Write("A/SHOW/P.BMP", PatternBmp(64, 8));
+  ToolRun run = Check();
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "0 errors, 0 warnings, 0 notes in 1 script and 1 picture\n");
+
+  for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
+           {"--frobnicate", tree.root()},
+           {"--root", tree.Path("nowhere")},
+           {"--drive", "AB"},
+           {},
+       }) {
+    run = RunTool(CheckMain, bad);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_EQ(run.err.rfind("flipshow check: ", 0), 0u) << run.err;
+  }
+}
+
+// Every file below `folder` with its bytes and time of change.
+std::map<std::string, std::pair<std::string, int64_t>> Snapshot(const std::string& folder) {
+  std::map<std::string, std::pair<std::string, int64_t>> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    FsInfo info;
+    FsStat(entry.path().string(), &info);
+    const std::vector<uint8_t> bytes = entry.is_regular_file() ? ReadHostFile(entry.path().string()) : std::vector<uint8_t>();
+    files[entry.path().string()] = {Text(bytes), info.modifiedNs};
+  }
+  return files;
+}
+
+TEST_F(CheckTest, TheShowIsNeverWritten) {
+  tree.Write("D/登録ｿﾌﾄ/FLIPSHOW.TMP", "10\r\n0\r\n");
+  tree.Write(kScript, "P.BMP\r\n-h MAP.HOT\r\n");
+  tree.Write("A/SHOW/P.BMP", PatternBmp(640, 240));
+  tree.Write("A/SHOW/MAP.HOT", "10,10 S.TXT\r\n");
+  const auto before = Snapshot(tree.root());
+  const ToolRun run = Check();
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(Snapshot(tree.root()), before);
+}
+
+TEST_F(CheckTest, APictureThePlayerCannotOpenIsTold) {
+  // Reading permissions do not bind the superuser, so the check runs as nobody in a child.
+  tree.Write(kScript, "P.BMP\r\n");
+  tree.Write("A/SHOW/P.BMP", PatternBmp(64, 8));
+  chmod(tree.Path("A/SHOW/P.BMP").c_str(), 0);
+  for (const std::string& folder : {std::string(""), std::string("/A"), std::string("/A/SHOW"), std::string("/D"),
+                                    std::string("/D/DATA"), std::string("/D/DATA/FLIPSHOW")}) {
+    chmod((tree.root() + folder).c_str(), 0755);
+  }
+  chmod(tree.Path(kList).c_str(), 0644);
+  chmod(tree.Path(kScript).c_str(), 0644);
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(pipeFds[0]);
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
+    FILE* out = fdopen(pipeFds[1], "w");
+    const int status = CheckMain({"--root", tree.root()}, out, out);
+    std::fclose(out);
+    _exit(status);
+  }
+  close(pipeFds[1]);
+  std::string out;
+  char buffer[512];
+  for (ssize_t got; (got = read(pipeFds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<size_t>(got));
+  close(pipeFds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1) << out;
+  EXPECT_EQ(out.substr(0, out.find('\n')),
+            At("@/A/SHOW/S.TXT:1: error: picture A:\\SHOW\\P.BMP cannot be opened: Permission denied"));
+}
+
+}  // namespace

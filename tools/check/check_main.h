@@ -1,0 +1,17 @@
+// The entries of the show-making verbs: `flipshow check` and `flipshow new`. Each takes the
+// arguments after its verb and returns the exit status.
+#pragma once
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// Reads a show as a play run with the same arguments would and reports its problems on
+// `out`: 0 no error, 1 errors, 2 a bad command line (said on `err`).
+int CheckMain(const std::vector<std::string>& args, FILE* out, FILE* err);
+// Makes a ready drive tree for a new show in DIR: 0 made, 1 not (said on `err`), 2 a bad
+// command line.
+int NewShowMain(const std::vector<std::string>& args, FILE* out, FILE* err);
+
+// The usage lines of the two verbs.
+std::string CheckUsage();
+std::string NewShowUsage();
