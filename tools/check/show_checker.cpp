@@ -31,12 +31,6 @@ bool HasHighBytes(const std::string& text) {
   return false;
 }
 
-std::string WithoutLineEnd(const std::string& text) {
-  size_t n = text.size();
-  while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n')) --n;
-  return text.substr(0, n);
-}
-
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 std::string KeyName(size_t entry) {
@@ -145,6 +139,12 @@ bool EverChosen(const std::vector<Point>& spots, size_t i, double w, double h) {
 }
 
 }  // namespace
+
+std::string WithoutLineEnd(const std::string& text) {
+  size_t n = text.size();
+  while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n')) --n;
+  return text.substr(0, n);
+}
 
 // Where the pieces of a file's lines fall, read as the player reads them: at most a buffer
 // less one characters at a time, so a longer line comes in several pieces.

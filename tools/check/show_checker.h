@@ -31,6 +31,9 @@ bool MapShowDrives(const ShowSetup& setup, std::string* error);
 // A DOS path (CP932) as UTF-8 for messages; bytes that are not CP932 are written as \xNN.
 std::string ShownName(const std::string& cp932);
 
+// The text without the CR and LF bytes that end it.
+std::string WithoutLineEnd(const std::string& text);
+
 // Where the player gets a picture's outcome from: the player's own load (checking), or
 // what the running player's state says about the load that just failed (playing).
 enum class PictureSource { kLoad, kPlayerState };

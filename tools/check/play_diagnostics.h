@@ -1,0 +1,75 @@
+// Plain words for the failures a playing show shows only on the device screen: each one is
+// written as one line in the form of `flipshow check` ("PATH:LINE: error: message"). They
+// come from watching the run (the DOS layer's opens and the lines read, the player's state
+// after each message) and from the same reasons as the check; the player, its screen and
+// its host calls are left exactly as they are.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "platform/backend.h"
+#include "tools/check/report.h"
+
+class PlayDiagnostics {
+ public:
+  // Starts watching the DOS layer; failures are written to `out`.
+  explicit PlayDiagnostics(FILE* out);
+  ~PlayDiagnostics();
+  PlayDiagnostics(const PlayDiagnostics&) = delete;
+  PlayDiagnostics& operator=(const PlayDiagnostics&) = delete;
+
+  // Looks at the player after a message was handled and writes what it newly shows.
+  void AfterMessage();
+  // The errors written so far.
+  int errors() const { return shown_.Count(Severity::kError); }
+
+ private:
+  struct LineRead {
+    std::string hostPath;
+    std::string dosPath;
+    int32_t line = 0;
+    std::string text;
+  };
+  static void Opened(void* context, const char* dosPath, const char* mode, const std::string& hostPath,
+                     const void* file);
+  static void Read(void* context, const void* file, const std::string& hostPath, int32_t line, const char* text);
+  void DescribeStep();
+  void DescribeScriptOpen();
+  // Writes the errors of `found` that were not written before; false when there were none.
+  bool Show(const Report& found);
+
+  FILE* out_;
+  Report shown_;
+  std::map<const void*, std::string> streams_;  // DOS path of each stream opened for text
+  LineRead last_;
+  bool stepRead_ = false;   // a script line was read since the last look
+  bool listRead_ = false;   // a list line was read since the last look
+  bool firstLook_ = true;
+  bool describing_ = false;
+};
+
+// A backend that hands everything to another and has the diagnostics look at the player
+// after each message (when the screen is presented).
+class DiagnosingBackend : public Backend {
+ public:
+  DiagnosingBackend(Backend* inner, PlayDiagnostics* diagnostics) : inner_(inner), diagnostics_(diagnostics) {}
+  uint32_t Now() override { return inner_->Now(); }
+  void WaitForInput(uint32_t deadline) override { inner_->WaitForInput(deadline); }
+  bool PollInput(HostInput* input) override { return inner_->PollInput(input); }
+  bool Exhausted() override { return inner_->Exhausted(); }
+  void Present(const uint8_t* screen) override {
+    inner_->Present(screen);
+    diagnostics_->AfterMessage();
+  }
+  void Beep(uint16_t frequency, uint32_t lengthMs, uint32_t delayMs) override {
+    inner_->Beep(frequency, lengthMs, delayMs);
+  }
+  int16_t BatteryState() override { return inner_->BatteryState(); }
+  bool KeyHeld(uint16_t virtualKey) override { return inner_->KeyHeld(virtualKey); }
+
+ private:
+  Backend* inner_;
+  PlayDiagnostics* diagnostics_;
+};
