@@ -6,16 +6,6 @@
 #include "platform/dos/stream.h"
 #include "tools/check/show_checker.h"
 
-namespace {
-
-std::string WithoutLineEnd(const std::string& text) {
-  size_t n = text.size();
-  while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n')) --n;
-  return text.substr(0, n);
-}
-
-}  // namespace
-
 PlayDiagnostics::PlayDiagnostics(FILE* out) : out_(out) {
   DosObserver observer;
   observer.opened = [](void* context, const char* dosPath, const char* mode, const std::string& hostPath,
