@@ -4,3 +4,17 @@
 file(GLOB CHECK_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/check/*.cpp)
 add_library(flipshow_check STATIC ${CHECK_SOURCES})
 target_link_libraries(flipshow_check PUBLIC flipshow_core flipshow_tools)
+
+# The tools' tests and the benchmarks link the library, and the tests check the assembled demo
+# show; both learn of it once their programs exist (at the end of the top-level directory).
+function(flipshow_check_users)
+  if(TARGET test_tools)
+    target_link_libraries(test_tools PRIVATE flipshow_check)
+    target_compile_definitions(test_tools PRIVATE FLIPSHOW_DEMO_DRIVES="${FLIPSHOW_DEMO_DRIVES}")
+    add_dependencies(test_tools demo_drives)
+  endif()
+  if(TARGET flipshow_bench)
+    target_link_libraries(flipshow_bench PRIVATE flipshow_check)
+  endif()
+endfunction()
+cmake_language(DEFER CALL flipshow_check_users)

@@ -351,3 +351,21 @@ TEST_F(CheckTest, APictureThePlayerCannotOpenIsTold) {
 }
 
 }  // namespace
+
+#ifdef FLIPSHOW_DEMO_DRIVES
+namespace {
+
+TEST(DemoCheckTest, TheBundledDemoShowChecksWithoutAnError) {
+  ResetPlayerWorld();
+  const ToolRun run = RunTool(CheckMain, {"--root", FLIPSHOW_DEMO_DRIVES});
+  ResetPlayerWorld();
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.out.find(": error: "), std::string::npos) << run.out;
+  // Entries 3 to 9 are left empty on purpose, so that the gallery is Shift+F1.
+  EXPECT_EQ(run.Problems(), std::vector<std::string>({std::string(FLIPSHOW_DEMO_DRIVES) +
+                                                      "/D/DATA/FLIPSHOW/FLIPSHOW.TXT:4: warning: entries 3 to 9 are "
+                                                      "empty: F4 to F10 play entry 0 instead"}));
+}
+
+}  // namespace
+#endif

@@ -38,7 +38,7 @@ constexpr ReasonInfo kReasons[] = {
      "list line of {} characters; the player reads {} at a time, so it takes {} entries and moves the entries after it"},
     {Reason::kListTooMany, "list-too-many", W,
      "entry {} and those after it cannot be chosen: F1-F10 with Shift and Ctrl choose {} entries"},
-    {Reason::kListEmptyEntry, "list-empty-entry", W, "entry {} is empty: {} plays entry 0 instead"},
+    {Reason::kListEmptyEntry, "list-empty-entry", W, "{} empty: {} entry 0 instead"},
     {Reason::kListMissing, "list-missing", E, "no list file: the player looks for {}"},
     {Reason::kScriptMissing, "script-missing", E, "script {} not found{}"},
     {Reason::kFileUnreadable, "file-unreadable", E, "{} cannot be opened: {}"},

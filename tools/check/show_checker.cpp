@@ -10,6 +10,7 @@
 #include "platform/dos/cp932.h"
 #include "platform/dos/drives.h"
 #include "platform/dos/stream.h"
+#include "platform/host/messages.h"
 #include "script/launch_files.h"
 #include "script/script_step.h"
 #include "script/text_routines.h"
@@ -17,7 +18,7 @@
 namespace {
 
 // F1-F10 choose entries 0-9; Shift adds 10, Ctrl 20, both 30.
-constexpr int kFunctionKeys = 10;
+constexpr int kFunctionKeys = kKeyF10 - kKeyF1 + 1;
 constexpr int kChoosableEntries = 4 * kFunctionKeys;
 
 const char kBom[] = "\xEF\xBB\xBF";
@@ -306,16 +307,29 @@ void ShowChecker::CheckList(const std::string& listDosPath) {
     report_->Add(listHost, entries[kChoosableEntries].line, Reason::kListTooMany,
                  {std::to_string(kChoosableEntries), std::to_string(kChoosableEntries)});
   }
+  // Empty entries the keys can choose, told of once for each run of them.
+  for (size_t i = 0; i < entries.size() && i < static_cast<size_t>(kChoosableEntries);) {
+    size_t end = i;
+    while (end < entries.size() && end < static_cast<size_t>(kChoosableEntries) &&
+           WithoutLineEnd(entries[end].text).empty()) {
+      ++end;
+    }
+    if (end == i) {
+      ++i;
+      continue;
+    }
+    const std::string last = std::to_string(end - 1);
+    report_->Add(listHost, entries[i].line, Reason::kListEmptyEntry,
+                 end - i == 1 ? std::vector<std::string>{"entry " + last + " is", KeyName(i) + " plays"}
+                              : std::vector<std::string>{"entries " + std::to_string(i) + " to " + last + " are",
+                                                         KeyName(i) + " to " + KeyName(end - 1) + " play"});
+    i = end;
+  }
   for (size_t i = 0; i < entries.size(); ++i) {
     std::string path = WithoutLineEnd(entries[i].text);
     if (i == 0 && StartsWithBom(path)) path.erase(0, 3);  // told of once; the rest still counts
     const Where at{listHost, entries[i].line};
-    if (path.empty()) {
-      if (i < static_cast<size_t>(kChoosableEntries)) {
-        report_->Add(listHost, at.line, Reason::kListEmptyEntry, {std::to_string(i), KeyName(i)});
-      }
-      continue;
-    }
+    if (path.empty()) continue;
     CopyText(player.scriptPath, path.c_str(), kPathSize);
     player.scriptDirLen = LastSeparator(player.scriptPath);
     const std::string found = Locate(at, Reason::kScriptMissing, Reason::kFileUnreadable, path);
