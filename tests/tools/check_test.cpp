@@ -240,6 +240,12 @@ TEST_F(CheckTest, WhatTheLaunchFilesLackIsToldForADriveTreeOnly) {
   EXPECT_EQ(run.Problems(), std::vector<std::string>());
   EXPECT_EQ(run.status, 0);
 
+  // A program whose name starts with MACOS plays one fixed script and no list.
+  run = Check({"--root", tree.root(), "--program", "A:\\MACOS1.EXE"});
+  EXPECT_EQ(run.Problems(), std::vector<std::string>({At("@/D: error: script A:\\BMP\\MACBMP.TXT not found")}));
+  tree.Write("A/BMP/MACBMP.TXT", "-k\r\n");
+  EXPECT_EQ(Check({"--root", tree.root(), "--program", "A:\\MACOS1.EXE"}).status, 0);
+
   std::filesystem::remove(tree.Path(kList));
   run = Check();
   EXPECT_EQ(run.Problems(),

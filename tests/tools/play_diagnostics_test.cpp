@@ -169,3 +169,16 @@ TEST(DosObserverTest, OpensAndLinesAreToldWithTheirHostPathAndLineNumber) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PlayDiagnosticsTest, TheyAreOnWhenAskedOrOnATerminalAndNeverWhenQuiet) {
+  FILE* file = std::tmpfile();  // not a terminal
+  EXPECT_FALSE(DiagnosticsWanted(false, false, false, file));
+  EXPECT_TRUE(DiagnosticsWanted(true, false, false, file));
+  EXPECT_TRUE(DiagnosticsWanted(false, false, true, file));
+  EXPECT_FALSE(DiagnosticsWanted(true, true, true, file));
+  std::fclose(file);
+}
+
+}  // namespace

@@ -1,5 +1,7 @@
 #include "tools/check/play_diagnostics.h"
 
+#include <unistd.h>
+
 #include <cstring>
 
 #include "app/player_state.h"
@@ -98,4 +100,9 @@ void PlayDiagnostics::DescribeScriptOpen() {
   checker.CheckScriptOpen(last_.hostPath, last_.line, player.missingName);
   describing_ = false;
   Show(found);
+}
+
+bool DiagnosticsWanted(bool asked, bool quiet, bool strict, FILE* err) {
+  if (quiet) return false;
+  return asked || strict || isatty(fileno(err)) != 0;
 }

@@ -50,6 +50,10 @@ class PlayDiagnostics {
   bool describing_ = false;
 };
 
+// Whether a play run writes diagnostics: when asked (--diagnostics, or --strict) or when
+// `err` is a terminal, and never with --quiet.
+bool DiagnosticsWanted(bool asked, bool quiet, bool strict, FILE* err);
+
 // A backend that hands everything to another and has the diagnostics look at the player
 // after each message (when the screen is presented).
 class DiagnosingBackend : public Backend {
