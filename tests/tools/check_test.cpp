@@ -170,9 +170,24 @@ TEST_F(CheckTest, PlantedShowsGiveTheirProblemsInOrder) {
         "1280 x 480 picture MAP.BMP, another hotspot is nearer or as near and earlier",
         "@/A/SHOW/MAP.HOT:3: error: hotspot script A:\\SHOW\\NOPE.TXT not found in @/A/SHOW",
         "@/A/SHOW/E.HOT: warning: no hotspot can be read from A:\\SHOW\\E.HOT, so -h never jumps"}},
+      {"hotspot files that stop at once",
+       {{kScript, "-h COMMA.HOT\r\n-h BOM.HOT\r\n"},
+        {"A/SHOW/COMMA.HOT", "\r\n  100 100 A.TXT\r\n"},
+        {"A/SHOW/BOM.HOT", "\xEF\xBB\xBF" "100,100 A.TXT\r\n"}},
+       {"@/A/SHOW/COMMA.HOT:2: warning: reading of the hotspots stops here (no comma after the first number): this "
+        "entry and those after it are ignored",
+        "@/A/SHOW/COMMA.HOT: warning: no hotspot can be read from A:\\SHOW\\COMMA.HOT, so -h never jumps",
+        "@/A/SHOW/BOM.HOT:1: warning: reading of the hotspots stops here (a UTF-8 byte-order mark before the first "
+        "number): this entry and those after it are ignored",
+        "@/A/SHOW/BOM.HOT: warning: no hotspot can be read from A:\\SHOW\\BOM.HOT, so -h never jumps"}},
+      {"a line meant as a comment",
+       {{kScript, "//note\r\n"}},
+       {"@/A/SHOW/S.TXT:1: error: \"//note\" is read as a picture name: scripts have no comments, so this line "
+        "shows nothing but the failure"}},
       {"text",
        {{kList, "A:\\SHOW\\S.TXT  \r\n"},
-        {kScript, "\xEF\xBB\xBFP.BMP\r\n\x80X.BMP\r\n絵.BMP\r\n# intro\r\n" + Sjis("画.BMP") + "\r\n"},
+        {kScript, "\xEF\xBB\xBFP.BMP\r\n\x80X.BMP\r\n絵.BMP\r\n# intro\r\n" + Sjis("画.BMP") + "\r\n図.BMP\r\n"},
+        {"A/SHOW/" + Sjis("図.BMP"), bmp},  // named in raw CP932 bytes, as an unpacked archive leaves it
         {"A/SHOW/P.BMP", bmp},
         {"A/SHOW/絵.BMP", bmp},
         {"A/SHOW/" + twice + ".BMP", bmp}},
@@ -186,7 +201,9 @@ TEST_F(CheckTest, PlantedShowsGiveTheirProblemsInOrder) {
         "@/A/SHOW/S.TXT:4: error: \"#\" is read as a picture name: scripts have no comments, so this line shows "
         "nothing but the failure",
         "@/A/SHOW/S.TXT:5: error: A:\\SHOW\\画.BMP not found: the file on disk is named " + twice +
-            ".BMP, its name converted to UTF-8 twice (rename it to 画.BMP)"}},
+            ".BMP, its name converted to UTF-8 twice (rename it to 画.BMP)",
+        "@/A/SHOW/S.TXT:6: error: A:\\SHOW\\図.BMP not found: the name is written in UTF-8, the player reads CP932; "
+        "the file is there as @/A/SHOW/" + Sjis("図.BMP") + " (save the file in CP932)"}},
   };
   for (const PlantedShow& show : shows) {
     SCOPED_TRACE(show.what);
