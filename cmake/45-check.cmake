@@ -1,9 +1,18 @@
 # The show-making tools: `flipshow check` (a show read as the player would, its problems in
 # words), `flipshow new` (a ready drive tree) and the diagnostics of a playing show. Plain
-# C++ over the player and the DOS layer, no window library.
+# C++ over the player and the DOS layer, no window library; linked into flipshow, whose
+# verbs and play options reach them.
 file(GLOB CHECK_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/check/*.cpp)
 add_library(flipshow_check STATIC ${CHECK_SOURCES})
-target_link_libraries(flipshow_check PUBLIC flipshow_core flipshow_tools)
+target_link_libraries(flipshow_check PUBLIC flipshow_core)
+# `flipshow new` draws its picture with the picture writer, which a cross build makes only for
+# the build machine: there the library builds its own copy for the target.
+if(TARGET flipshow_tools)
+  target_link_libraries(flipshow_check PUBLIC flipshow_tools)
+else()
+  target_sources(flipshow_check PRIVATE ${CMAKE_SOURCE_DIR}/tools/picture_writer.cpp)
+endif()
+target_link_libraries(flipshow_frontend PUBLIC flipshow_check)
 
 # The tools' tests and the benchmarks link the library, and the tests check the assembled demo
 # show; both learn of it once their programs exist (at the end of the top-level directory).

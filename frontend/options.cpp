@@ -168,6 +168,13 @@ const OptionSpec<Options> kPlayOptions[] = {
       "repeats (a show waiting for a key) written once and a line saying how often it repeated", kEveryRun},
      TakeText<&Options::logCompact>},
 
+    {{"--diagnostics", nullptr, nullptr, "Diagnostics", "write each failure the screen shows to stderr as one line "
+      "PATH:LINE: error: message, as flipshow check does (the default when stderr is a terminal)", kEveryRun},
+     TakeSwitch<&Options::diagnostics>},
+    {{"--quiet", nullptr, nullptr, "Diagnostics", "no diagnostics", kEveryRun}, TakeSwitch<&Options::quiet>},
+    {{"--strict", nullptr, nullptr, "Diagnostics", "diagnostics on, and exit status 1 when any error happened",
+      kHeadlessRun}, TakeSwitch<&Options::strict>},
+
     {{"--help", "-h", nullptr, "Help", "print this text and exit", kEveryRun}, TakeSwitch<&Options::help>},
     {{"--version", nullptr, nullptr, "Help", "print the version and exit", kEveryRun},
      TakeSwitch<&Options::version>},

@@ -31,6 +31,10 @@ struct Options {
   bool fullscreen = false;
   bool grayPalette = false;  // plain grays instead of the LCD tint
   bool mute = false;
+  // Diagnostics: each failure the screen shows, also written to stderr in plain words.
+  bool diagnostics = false;
+  bool quiet = false;
+  bool strict = false;  // (headless) exit status 1 after any
   // A script to play straight from a host folder, without drives ("" for none).
   std::string scriptFile;
   bool help = false;

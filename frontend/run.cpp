@@ -11,6 +11,7 @@
 #include "frontend/run_outputs.h"
 #include "platform/dos/heap.h"
 #include "platform/host/runtime.h"
+#include "tools/check/play_diagnostics.h"
 
 namespace {
 
@@ -51,7 +52,17 @@ int RunPlayer(const Options& options) {
   CallLog log;  // opened once the run is sure to start, so a run that cannot leaves no log
   if (!log.Open(options.log, options.logCompact, &why)) return Refuse(why);
 
-  int status = static_cast<uint8_t>(Play(backend.get(), program, &log));
+  // The diagnostics watch the run from beside it: the player and its host calls stay as they are.
+  const bool shown = DiagnosticsWanted(options.diagnostics, options.quiet, options.strict, stderr);
+  std::unique_ptr<PlayDiagnostics> diagnostics;
+  std::unique_ptr<DiagnosingBackend> watched;
+  if (shown || options.strict) {
+    diagnostics = std::make_unique<PlayDiagnostics>(shown ? stderr : nullptr);
+    watched = std::make_unique<DiagnosingBackend>(backend.get(), diagnostics.get());
+  }
+  int status = static_cast<uint8_t>(Play(watched != nullptr ? watched.get() : backend.get(), program, &log));
+  if (options.strict && diagnostics->errors() > 0 && status == 0) status = 1;
+  diagnostics.reset();
 
   std::vector<std::string> problems = WriteScreenOutputs(options);
   if (frontend->finish != nullptr && !frontend->finish(*backend, options, &why)) problems.push_back(why);

@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "frontend/options.h"
 #include "frontend/run.h"
+#include "tools/check/check_main.h"
 
 namespace {
 
@@ -27,8 +29,20 @@ int PlayMain(std::span<const std::string> args) {
   return RunPlayer(options);
 }
 
+// flipshow check [the arguments of a play run]: the show's problems in plain words.
+int CheckVerb(std::span<const std::string> args) {
+  return CheckMain(std::vector<std::string>(args.begin(), args.end()), stdout, stderr);
+}
+
+// flipshow new DIR: a ready drive tree for a new show.
+int NewVerb(std::span<const std::string> args) {
+  return NewShowMain(std::vector<std::string>(args.begin(), args.end()), stdout, stderr);
+}
+
 const Verb kVerbs[] = {
     {nullptr, "play picture scripts, in a window or headless", PlayMain},
+    {"check", "read a show as the player would, without playing it, and report its problems", CheckVerb},
+    {"new", "make a drive tree for a new show: DIR/A/SHOW, its list file and state folder", NewVerb},
 };
 
 }  // namespace

@@ -42,7 +42,7 @@ bool PlayDiagnostics::Show(const Report& found) {
   for (const Problem& p : found.problems()) {
     if (ReasonOf(p.reason).severity != Severity::kError) continue;
     any = true;
-    if (shown_.Add(p)) {
+    if (shown_.Add(p) && out_ != nullptr) {
       std::fprintf(out_, "%s\n", FormatProblem(p).c_str());
       std::fflush(out_);
     }

@@ -14,7 +14,7 @@
 
 class PlayDiagnostics {
  public:
-  // Starts watching the DOS layer; failures are written to `out`.
+  // Starts watching the DOS layer; failures are written to `out` (nullptr: only counted).
   explicit PlayDiagnostics(FILE* out);
   ~PlayDiagnostics();
   PlayDiagnostics(const PlayDiagnostics&) = delete;
@@ -54,13 +54,16 @@ class PlayDiagnostics {
 // `err` is a terminal, and never with --quiet.
 bool DiagnosticsWanted(bool asked, bool quiet, bool strict, FILE* err);
 
-// A backend that hands everything to another and has the diagnostics look at the player
-// after each message (when the screen is presented).
+// A backend that hands everything to another (every one of Backend's functions, those with
+// a default too) and has the diagnostics look at the player after each message (when the
+// screen is presented).
 class DiagnosingBackend : public Backend {
  public:
   DiagnosingBackend(Backend* inner, PlayDiagnostics* diagnostics) : inner_(inner), diagnostics_(diagnostics) {}
   uint32_t Now() override { return inner_->Now(); }
   void WaitForInput(uint32_t deadline) override { inner_->WaitForInput(deadline); }
+  uint32_t NextKnownInput() override { return inner_->NextKnownInput(); }
+  bool RealClock() override { return inner_->RealClock(); }
   bool PollInput(HostInput* input) override { return inner_->PollInput(input); }
   bool Exhausted() override { return inner_->Exhausted(); }
   void Present(const uint8_t* screen) override {
