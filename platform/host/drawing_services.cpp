@@ -18,6 +18,7 @@
 //         hollow brush, which paints nothing. The 32-bit argument is not used.
 //   0x48  the raster mode, held and returned; fills and text always replace the pixels.
 #include <algorithm>
+#include <cstring>
 
 #include "platform/host/font.h"
 #include "platform/host/host_state.h"
@@ -59,8 +60,19 @@ void HostFillScreenRect(int left, int top, int right, int bottom, uint8_t gray) 
   top = std::max(top, 0);
   right = std::min(right, kScreenVisibleWidth - 1);
   bottom = std::min(bottom, kScreenLines - 1);
+  if (left > right) return;
+  // Whole bytes of four pixels at once; the pixels of a partly covered byte one by one.
+  const int firstWhole = (left + 3) / 4;
+  const int endWhole = (right + 1) / 4;
+  const uint8_t pattern = static_cast<uint8_t>((gray & 3) * 0x55);
   for (int y = top; y <= bottom; ++y) {
-    for (int x = left; x <= right; ++x) HostPutPixel(x, y, gray);
+    if (firstWhole >= endWhole) {
+      for (int x = left; x <= right; ++x) HostPutPixel(x, y, gray);
+      continue;
+    }
+    for (int x = left; x < firstWhole * 4; ++x) HostPutPixel(x, y, gray);
+    std::memset(screenMemory + y * kScreenStride + firstWhole, pattern, static_cast<size_t>(endWhole - firstWhole));
+    for (int x = endWhole * 4; x <= right; ++x) HostPutPixel(x, y, gray);
   }
 }
 

@@ -127,6 +127,31 @@ TEST_F(HostDrawingTest, FillsTheRectangleWithTheBrushClippedToTheVisibleScreen) 
   EXPECT_EQ(Pixel(screenMemory, 10, 10), 3);
 }
 
+TEST_F(HostDrawingTest, FillsEveryAlignmentOfEdgesPixelExactly) {
+  // Left and right edges at each of the four pixels of a byte, narrow and wide, over a
+  // screen of mixed grays: exactly the rectangle's pixels change.
+  HostService4B(dc, kHostBackgroundBrush, 0);
+  HostService49(dc, 0x300);  // dark gray, level 2
+  for (int left = 0; left < 8; ++left) {
+    for (int right : {left, left + 1, left + 2, left + 3, left + 5, left + 13, 636, 637, 638, 639}) {
+      if (right < left) continue;
+      std::vector<uint8_t> before(kScreenBytes);
+      for (size_t i = 0; i < before.size(); ++i) before[i] = static_cast<uint8_t>(i * 37 + 11);
+      std::memcpy(screenMemory, before.data(), kScreenBytes);
+      const HostRect rect{static_cast<int16_t>(left), 3, static_cast<int16_t>(right), 4};
+      ASSERT_EQ(HostService42(dc, &rect), 1);
+      std::vector<uint8_t> expected = before;
+      for (int y = 3; y <= 4; ++y) {
+        for (int x = left; x <= right; ++x) {
+          uint8_t& cell = expected[y * kScreenStride + x / 4];
+          cell = static_cast<uint8_t>((cell & ~(3 << (x % 4 * 2))) | (2 << (x % 4 * 2)));
+        }
+      }
+      ASSERT_EQ(std::vector<uint8_t>(screenMemory, screenMemory + kScreenBytes), expected) << left << ".." << right;
+    }
+  }
+}
+
 TEST_F(HostDrawingTest, TextTakesTheTextGrayAndTheBackgroundOnlyWhenOpaque) {
   // Gray values: high byte a brightness 0 (black) .. 7 (white), two steps a gray level.
   struct Case {
