@@ -1,7 +1,8 @@
-// Writes screen memory as a gray PNG: the visible 640 x 240 pixels, gray levels 0..3 as
-// 255, 170, 85 and 0.
+// Writes gray PNG files: screen memory's visible 640 x 240 pixels, or any picture of 2-bit
+// rows packed as the screen packs them, gray levels 0..3 as 255, 170, 85 and 0.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "platform/host/screen.h"
@@ -9,7 +10,16 @@
 constexpr int kScreenWidth = kScreenVisibleWidth;
 constexpr int kScreenHeight = kScreenLines;
 
+// The 8-bit gray that stands for each gray level (0 white .. 3 black).
+constexpr uint8_t kLevelGrays[4] = {255, 170, 85, 0};
+
 // True when the file was written.
 bool WriteScreenPng(const std::string& path, const uint8_t* screen);
 // The visible pixels as 8-bit grays, 640 x 240, row after row.
 void ScreenToGrays(const uint8_t* screen, uint8_t* grays);
+// The first `width` pixels of a packed row (pixel 4b + i in bits 2i and 2i + 1 of byte b) as
+// 8-bit grays.
+void PackedRowToGrays(const uint8_t* packed, int width, uint8_t* grays);
+// Writes `height` rows of `width` 8-bit grays to an open stream; the caller closes it. True
+// when every byte was handed to the stream.
+bool WriteGrayPng(FILE* fp, const uint8_t* grays, int width, int height);
