@@ -97,11 +97,19 @@ std::vector<uint8_t> EncodeBmp(const BmpPicture& picture) {
 }
 
 std::vector<uint8_t> PackGrayRow(const uint8_t* levels, int32_t width) {
-  std::vector<uint8_t> packed(static_cast<size_t>((width + 3) / 4), 0);
-  for (int32_t x = 0; x < width; ++x) {
-    packed[x / 4] = static_cast<uint8_t>(packed[x / 4] | ((levels[x] & 3) << (2 * (x % 4))));
-  }
+  std::vector<uint8_t> packed(static_cast<size_t>((width + 3) / 4));
+  PackGrayRowInto(levels, width, packed.data());
   return packed;
+}
+
+void PackGrayRowInto(const uint8_t* levels, int32_t width, uint8_t* packed) {
+  int32_t x = 0;
+  for (; x + 4 <= width; x += 4) {
+    packed[x / 4] = static_cast<uint8_t>((levels[x] & 3) | (levels[x + 1] & 3) << 2 | (levels[x + 2] & 3) << 4 |
+                                         (levels[x + 3] & 3) << 6);
+  }
+  if (x < width) packed[x / 4] = 0;
+  for (; x < width; ++x) packed[x / 4] = static_cast<uint8_t>(packed[x / 4] | ((levels[x] & 3) << (2 * (x % 4))));
 }
 
 std::vector<uint8_t> CodeMgbRuns(const std::vector<uint8_t>& packed) {
@@ -109,6 +117,7 @@ std::vector<uint8_t> CodeMgbRuns(const std::vector<uint8_t>& packed) {
   constexpr size_t kShortestRepeat = 3;
   std::vector<uint8_t> runs;
   const size_t size = packed.size();
+  runs.reserve(size + size / kLongestRun + 1);
   // Length of the repeat starting at i, capped at the longest run.
   auto repeatAt = [&](size_t i) {
     size_t n = 1;
@@ -135,13 +144,15 @@ std::vector<uint8_t> CodeMgbRuns(const std::vector<uint8_t>& packed) {
 }
 
 std::vector<uint8_t> EncodeMgb(const GrayPicture& picture, MgbRows rows) {
+  const size_t rowBytes = static_cast<size_t>((picture.width + 3) / 4);
   std::vector<uint8_t> out;
+  out.reserve(12 + static_cast<size_t>(picture.height) * (rowBytes + (rows == MgbRows::kCoded ? 2 : 0)));
   AppendLe32(&out, rows == MgbRows::kCoded ? 1 : 0);
   AppendLe32(&out, static_cast<uint32_t>(picture.width) & 0xFFFF);
   AppendLe32(&out, static_cast<uint32_t>(picture.height) & 0xFFFF);
+  std::vector<uint8_t> packed(rowBytes);
   for (int32_t r = picture.height - 1; r >= 0; --r) {
-    const std::vector<uint8_t> packed =
-        PackGrayRow(picture.levels.data() + static_cast<size_t>(r) * picture.width, picture.width);
+    PackGrayRowInto(picture.levels.data() + static_cast<size_t>(r) * picture.width, picture.width, packed.data());
     if (rows == MgbRows::kCoded) {
       const std::vector<uint8_t> runs = CodeMgbRuns(packed);
       if (runs.size() < packed.size()) {

@@ -31,6 +31,8 @@ struct GrayPicture {
 
 // (width + 3) / 4 bytes, pixel 4b + i in bits 2i and 2i + 1 of byte b.
 std::vector<uint8_t> PackGrayRow(const uint8_t* levels, int32_t width);
+// The same into `packed`, which has room for the row.
+void PackGrayRowInto(const uint8_t* levels, int32_t width, uint8_t* packed);
 // The runs of a packed row: repeats of 3 to 127 bytes as 0x80 + length and the byte, the
 // rest as literal runs of up to 127 bytes.
 std::vector<uint8_t> CodeMgbRuns(const std::vector<uint8_t>& packed);
