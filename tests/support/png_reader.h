@@ -1,9 +1,12 @@
-// Reads a screen PNG written by flipshow back into gray levels 0..3, one byte a pixel.
+// Reads gray PNGs written by flipshow (screens, previews) back into gray levels 0..3, one byte
+// a pixel.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
+// False when the file is not an 8-bit gray PNG of the four screen grays.
+bool ReadGrayPng(const std::string& path, int* width, int* height, std::vector<uint8_t>* levels);
 // False when the file is not a 640 x 240 gray PNG of the four screen grays.
 bool ReadScreenPng(const std::string& path, std::vector<uint8_t>* levels);
 // Gray level of pixel x of line y in screen memory bytes.

@@ -32,9 +32,11 @@ std::string Slurp(const std::string& path) {
 
 }  // namespace
 
-BinaryResult RunFlipshow(const std::vector<std::string>& args) {
+BinaryResult RunFlipshow(const std::vector<std::string>& args) { return RunProgram(FLIPSHOW_BINARY, args); }
+
+BinaryResult RunProgram(const std::string& program, const std::vector<std::string>& args) {
   TempTree scratch;
-  std::string command = Quote(FLIPSHOW_BINARY);
+  std::string command = Quote(program);
   for (const std::string& a : args) command += " " + Quote(a);
   command += " >" + Quote(scratch.Path("out")) + " 2>" + Quote(scratch.Path("err")) + " </dev/null";
   BinaryResult r;

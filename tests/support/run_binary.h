@@ -1,4 +1,4 @@
-// Runs the real flipshow program and captures what it says.
+// Runs the real flipshow program, or another of the build's programs, and captures what it says.
 #pragma once
 #include <string>
 #include <vector>
@@ -10,3 +10,4 @@ struct BinaryResult {
 };
 
 BinaryResult RunFlipshow(const std::vector<std::string>& args);
+BinaryResult RunProgram(const std::string& program, const std::vector<std::string>& args);

@@ -1,0 +1,43 @@
+// Pictures to convert, written in each input format by the formats' own encoders
+// (stb_image_write, GraphicsMagick) or, for the BMP and PNM variants those do not write, by
+// small writers here.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/picture_writer.h"
+
+// RGBA, 8 bits a channel, top row first.
+struct RgbaPicture {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgba;
+};
+
+// Gray levels in blocks of 8 x 8 pixels (so that a JPEG holds them nearly exactly), and in
+// single pixels in the bottom right quarter; with `twoLevels` only white and black.
+GrayPicture LevelPattern(int width, int height, bool twoLevels = false);
+// Each level as its gray, opaque.
+RgbaPicture LevelColours(const GrayPicture& levels);
+// A picture of the kind a photograph is: smooth shading, colour and noise.
+RgbaPicture PhotoLike(int width, int height, uint32_t seed);
+
+// stb_image_write: PNG and TGA (RLE or not) with 1 to 4 channels.
+std::vector<uint8_t> PngFile(const RgbaPicture& picture, int channels = 4);
+std::vector<uint8_t> TgaFile(const RgbaPicture& picture, bool rle, int channels = 3);
+// GraphicsMagick's encoder for this format ("GIF", "JPEG"), at this quality.
+std::vector<uint8_t> MagickFile(const RgbaPicture& picture, const char* format, int quality = 100);
+
+enum class BmpCompression { kRgb, kRle8, kRle4, kBitfields };
+struct BmpVariant {
+  int headerSize = 40;    // 12 (OS/2 1.x), 16 and 64 (OS/2 2.x), 40, 52, 56, 108, 124
+  int bits = 24;          // 1, 4, 8, 16, 24, 32
+  BmpCompression compression = BmpCompression::kRgb;
+  bool topDown = false;
+};
+// The picture's colours as a BMP of this kind; pictures of 8 bits and fewer must have no more
+// colours than the depth holds. Alpha is kept in 32-bit BITFIELDS pictures with an alpha mask.
+std::vector<uint8_t> BmpFile(const RgbaPicture& picture, const BmpVariant& variant);
+// P1 to P6 (P1 and P4 black where the red is below 128); maxval 255, or 65535 for P5 and P6.
+std::vector<uint8_t> PnmFile(const RgbaPicture& picture, int kind, int maxval = 255);

@@ -1,0 +1,353 @@
+#include "tools/convert/convert.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <set>
+
+#include "platform/host_fs.h"
+
+namespace {
+
+// --- The command line ------------------------------------------------------------------------
+
+bool ParseNumber(const std::string& text, double low, double high, double* value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  *value = std::strtod(text.c_str(), &end);
+  return *end == '\0' && std::isfinite(*value) && *value >= low && *value <= high;
+}
+
+bool ParseSide(const std::string& text, int32_t* side) {
+  double value;
+  if (!ParseNumber(text, 1, 65535, &value) || value != std::floor(value)) return false;
+  *side = static_cast<int32_t>(value);
+  return true;
+}
+
+bool ParseBox(const std::string& text, PictureSize* box) {
+  const size_t x = text.find_first_of("xX");
+  return x != std::string::npos && ParseSide(text.substr(0, x), &box->width) &&
+         ParseSide(text.substr(x + 1), &box->height);
+}
+
+bool ParseKind(const std::string& text, OutputKind* kind) {
+  if (text == "bmp") *kind = OutputKind::kBmp;
+  else if (text == "mgb") *kind = OutputKind::kMgb;
+  else if (text == "png") *kind = OutputKind::kPng;
+  else return false;
+  return true;
+}
+
+bool SetSize(ConvertCommand* c, SizeMode mode, std::string* error) {
+  if (c->settings.size != SizeMode::kKeep) {
+    *error = "give only one of --fit, --resize and --width";
+    return false;
+  }
+  c->settings.size = mode;
+  return true;
+}
+
+struct OptionSpec {
+  const char* name;
+  const char* value;  // nullptr for an option without a value
+  const char* help;
+  // Applies the value; false when it is not one the option takes (the message then names the
+  // option and its values), or with *error set for any other refusal.
+  bool (*apply)(const std::string& value, ConvertCommand* c, std::string* error);
+};
+
+const OptionSpec kOptions[] = {
+    {"--to", "bmp|mgb|png", "the kind of file made for each IN when OUT is a folder",
+     [](const std::string& v, ConvertCommand* c, std::string*) {
+       OutputKind kind;
+       if (!ParseKind(v, &kind)) return false;
+       c->settings.batchKind = kind;
+       return true;
+     }},
+    {"--bits", "1|4|8", "bits a pixel of a BMP (default 4); 1 holds black and white only",
+     [](const std::string& v, ConvertCommand* c, std::string*) {
+       if (v != "1" && v != "4" && v != "8") return false;
+       c->settings.format.bits = std::atoi(v.c_str());
+       return true;
+     }},
+    {"--coded", nullptr, "MGB rows run-length coded (a row is never longer than it is plain)",
+     [](const std::string&, ConvertCommand* c, std::string*) {
+       c->settings.format.coded = true;
+       return true;
+     }},
+    {"--via", "bmp|mgb", "the file a PNG preview is loaded from, as the player loads it (default mgb)",
+     [](const std::string& v, ConvertCommand* c, std::string*) {
+       OutputKind kind;
+       if (!ParseKind(v, &kind) || kind == OutputKind::kPng) return false;
+       c->settings.format.via = kind;
+       return true;
+     }},
+    {"--dither", "diffusion|ordered|none",
+     "how grays between the four levels are mixed: error diffusion (the default, best for photographs), an "
+     "ordered pattern (best for flat areas and for pictures that scroll), or none (the nearest level)",
+     [](const std::string& v, ConvertCommand* c, std::string*) {
+       if (v == "diffusion") c->settings.dither = Dither::kDiffusion;
+       else if (v == "ordered") c->settings.dither = Dither::kOrdered;
+       else if (v == "none") c->settings.dither = Dither::kNone;
+       else return false;
+       return true;
+     }},
+    {"--gamma", "G", "0.1 to 10: above 1 lightens the middle grays, below 1 darkens them (default 1)",
+     [](const std::string& v, ConvertCommand* c, std::string*) { return ParseNumber(v, 0.1, 10, &c->settings.tone.gamma); }},
+    {"--contrast", "C", "0 to 10: above 1 spreads the grays away from the middle gray, below 1 draws them in (default 1)",
+     [](const std::string& v, ConvertCommand* c, std::string*) {
+       return ParseNumber(v, 0, 10, &c->settings.tone.contrast);
+     }},
+    {"--levels", "BLACK,WHITE", "the grays (0 to 255) that become black and white, the grays between spread out",
+     [](const std::string& v, ConvertCommand* c, std::string*) {
+       const size_t comma = v.find(',');
+       Tone& t = c->settings.tone;
+       return comma != std::string::npos && ParseNumber(v.substr(0, comma), 0, 255, &t.black) &&
+              ParseNumber(v.substr(comma + 1), 0, 255, &t.white) && t.black < t.white;
+     }},
+    {"--fit", "WxH", "as large as fits inside W x H, keeping the aspect (640x240 is one screen)",
+     [](const std::string& v, ConvertCommand* c, std::string* e) {
+       return ParseBox(v, &c->settings.box) && SetSize(c, SizeMode::kFit, e);
+     }},
+    {"--resize", "WxH", "exactly W x H pixels",
+     [](const std::string& v, ConvertCommand* c, std::string* e) {
+       return ParseBox(v, &c->settings.box) && SetSize(c, SizeMode::kResize, e);
+     }},
+    {"--width", "W", "W pixels wide, keeping the aspect",
+     [](const std::string& v, ConvertCommand* c, std::string* e) {
+       return ParseSide(v, &c->settings.box.width) && SetSize(c, SizeMode::kWidth, e);
+     }},
+    {"--help", nullptr, "this text",
+     [](const std::string&, ConvertCommand* c, std::string*) {
+       c->help = true;
+       return true;
+     }},
+};
+
+const OptionSpec* FindOption(const std::string& name) {
+  for (const OptionSpec& spec : kOptions) {
+    if (name == spec.name) return &spec;
+  }
+  return nullptr;
+}
+
+// --- Converting ------------------------------------------------------------------------------
+
+struct Job {
+  std::string in;
+  std::string out;
+  OutputKind kind;
+};
+
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The jobs of the command line; false with a message for a command that cannot be done.
+bool PlanJobs(const ConvertCommand& command, std::vector<Job>* jobs, std::string* error) {
+  FsInfo info;
+  const bool folder = FsStat(command.output, &info) && info.folder;
+  if (!folder) {
+    if (command.inputs.size() > 1) {
+      *error = "OUT must be a folder to convert several pictures (" + command.output + " is not one)";
+      return false;
+    }
+    OutputKind kind;
+    if (!KindOfName(command.output, &kind)) {
+      if (!command.settings.batchKind) {
+        *error = "the kind of " + command.output + " is not known: name it .BMP, .MGB or .PNG, or give --to";
+        return false;
+      }
+      kind = *command.settings.batchKind;
+    }
+    jobs->push_back({command.inputs[0], command.output, kind});
+    return true;
+  }
+  if (!command.settings.batchKind) {
+    *error = "--to bmp|mgb|png is needed to convert into a folder";
+    return false;
+  }
+  std::string dir = command.output;
+  if (dir.back() != '/') dir += '/';
+  for (const std::string& in : command.inputs) {
+    std::string stem = BaseName(in);
+    const size_t dot = stem.rfind('.');
+    if (dot != std::string::npos && dot > 0) stem.erase(dot);
+    jobs->push_back({in, dir + stem + KindExtension(*command.settings.batchKind), *command.settings.batchKind});
+  }
+  return true;
+}
+
+void Say(std::FILE* err, const std::string& file, const std::string& text) {
+  std::fprintf(err, "flipshow convert: %s: %s\n", file.c_str(), text.c_str());
+}
+
+bool ConvertOne(const Job& job, const ConvertSettings& settings, PlayerFiles* player, std::FILE* err) {
+  OutputFormat format = settings.format;
+  format.kind = job.kind;
+  GrayPicture picture;
+  std::vector<std::string> notes;
+  std::string reason;
+  if (!MakeLevels(job.in, settings, format, player, &picture, &notes, &reason)) {
+    Say(err, job.in, reason);
+    return false;
+  }
+  for (const std::string& note : notes) Say(err, job.in, note);
+  const PictureSize size{picture.width, picture.height};
+  if (!SizeFits(format, size, &reason)) {
+    Say(err, job.out, reason);
+    return false;
+  }
+  if (player->Keeps(size, format.TwoLevels() ? 8 : 4).width == 0) {
+    Say(err, job.out, "the player shows nothing of a picture " + std::to_string(size.width) +
+                          " pixels wide (it shows whole groups of " + (format.TwoLevels() ? "8" : "4") + ")");
+    return false;
+  }
+  for (const std::string& warning : OutputWarnings(job.out, format, size, *player)) {
+    Say(err, job.out, "warning: " + warning);
+  }
+  if (!WriteOutput(job.out, format, picture, player, &reason)) {
+    Say(err, job.out, reason);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ParseConvertArgs(const std::vector<std::string>& args, ConvertCommand* command, std::string* error) {
+  std::vector<std::string> files;
+  bool optionsEnd = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (optionsEnd || arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
+      files.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnd = true;
+      continue;
+    }
+    const size_t equals = arg.find('=');
+    const std::string name = arg.substr(0, equals);
+    const OptionSpec* spec = FindOption(name);
+    if (spec == nullptr) {
+      *error = "unknown option " + name;
+      return false;
+    }
+    std::string value;
+    if (spec->value == nullptr) {
+      if (equals != std::string::npos) {
+        *error = name + " takes no value";
+        return false;
+      }
+    } else if (equals != std::string::npos) {
+      value = arg.substr(equals + 1);
+    } else if (i + 1 < args.size()) {
+      value = args[++i];
+    } else {
+      *error = name + " needs a value: " + spec->value;
+      return false;
+    }
+    error->clear();
+    if (!spec->apply(value, command, error)) {
+      if (error->empty()) *error = name + " takes " + spec->value + ", not '" + value + "'";
+      return false;
+    }
+  }
+  if (command->help) return true;
+  if (files.size() < 2) {
+    *error = files.empty() ? "no pictures to convert: give IN... OUT" : "no OUT after " + files[0];
+    return false;
+  }
+  command->output = files.back();
+  files.pop_back();
+  command->inputs = files;
+  return true;
+}
+
+std::string ConvertHelpText() {
+  std::string text =
+      "usage: flipshow convert IN... OUT [options]\n"
+      "\n"
+      "Makes pictures (PNG, JPEG, GIF, BMP, PNM, TGA, MGB) into files the player shows: OUT.BMP (1, 4 or 8\n"
+      "bits a pixel, a palette of the four grays), OUT.MGB (plain, or run-length coded with --coded), or a\n"
+      "preview OUT.PNG of what the player shows once it has loaded such a file. With several INs, OUT is a\n"
+      "folder and --to gives the kind. Grays are the luminance of the picture (transparency over white)\n"
+      "mixed into the player's four levels; the size is kept unless an option below changes it.\n"
+      "\n";
+  for (const OptionSpec& spec : kOptions) {
+    std::string head = std::string("  ") + spec.name + (spec.value ? std::string(" ") + spec.value : "");
+    text += head + "\n      " + spec.help + "\n";
+  }
+  text +=
+      "\n"
+      "The player shows at most 4096 columns, and 1008, 504, 336 or 252 rows for widths up to 1024, 2048,\n"
+      "3072 and 4096; convert says when it will show less of a picture, and when a BMP or MGB name has no\n"
+      "8.3 form. Exit status: 0 when every picture was converted, 1 when one could not be read or written\n"
+      "(nothing is left of its OUT), 2 for a bad command line.\n";
+  return text;
+}
+
+PictureSize ChooseSize(const ConvertSettings& settings, PictureSize source) {
+  const PictureSize box = settings.box;
+  auto side = [](double v) { return std::max<int32_t>(1, static_cast<int32_t>(std::lround(v))); };
+  switch (settings.size) {
+    case SizeMode::kKeep:
+      return source;
+    case SizeMode::kResize:
+      return box;
+    case SizeMode::kWidth:
+      return {box.width, side(static_cast<double>(source.height) * box.width / source.width)};
+    case SizeMode::kFit: {
+      const double scale = std::min(static_cast<double>(box.width) / source.width,
+                                    static_cast<double>(box.height) / source.height);
+      return {std::min(box.width, side(source.width * scale)), std::min(box.height, side(source.height * scale))};
+    }
+  }
+  return source;
+}
+
+bool MakeLevels(const std::string& in, const ConvertSettings& settings, const OutputFormat& format,
+                PlayerFiles* player, GrayPicture* picture, std::vector<std::string>* notes, std::string* reason) {
+  DecodedPicture decoded;
+  const SizeChoice choose = [&settings](PictureSize source) { return ChooseSize(settings, source); };
+  if (!DecodePicture(in, choose, player, &decoded, reason)) return false;
+  *notes = decoded.notes;
+  const PictureSize size = ChooseSize(settings, decoded.source);
+  LumaSource source = decoded.Source();
+  LumaImage resampled;
+  if (source.width != size.width || source.height != size.height) {
+    resampled = Resample(source, size.width, size.height);
+    source = resampled.Source();
+  }
+  *picture = Quantize(source, settings.tone, settings.dither, format.TwoLevels());
+  return true;
+}
+
+int ConvertMain(const std::vector<std::string>& args, std::FILE* err) {
+  ConvertCommand command;
+  std::string error;
+  std::vector<Job> jobs;
+  if (!ParseConvertArgs(args, &command, &error) || (!command.help && !PlanJobs(command, &jobs, &error))) {
+    std::fprintf(err, "flipshow convert: %s (see flipshow convert --help)\n", error.c_str());
+    return 2;
+  }
+  if (command.help) {
+    std::fputs(ConvertHelpText().c_str(), stdout);
+    return 0;
+  }
+  PlayerFiles player;
+  std::set<std::string> written;
+  bool ok = true;
+  for (const Job& job : jobs) {
+    if (!written.insert(job.out).second) {
+      Say(err, job.in, "not converted: an earlier IN of the same name was made into " + job.out);
+      ok = false;
+      continue;
+    }
+    ok = ConvertOne(job, command.settings, &player, err) && ok;
+  }
+  return ok ? 0 : 1;
+}

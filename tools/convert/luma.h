@@ -1,0 +1,72 @@
+// Pictures on their way to the four gray levels: linear luminance, 16 bits a pixel, resampled,
+// tone-mapped and dithered into levels (0 white .. 3 black).
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "tools/picture_writer.h"
+
+// A picture read a row at a time as linear luminance (0 black .. 65535 white), top row
+// first: 8-bit pixels of 1 to 4 channels (gray, gray + alpha, RGB, RGBA) as a decoder left
+// them, alpha composed on white as they are read, or luminance already.
+struct LumaSource {
+  int32_t width = 0;
+  int32_t height = 0;
+  const uint8_t* pixels = nullptr;  // width * channels bytes a row
+  int channels = 0;
+  const uint16_t* luma = nullptr;   // when there are no pixels
+  // Row y: a pointer into `luma`, or `scratch` (width values) filled.
+  const uint16_t* Row(int32_t y, uint16_t* scratch) const;
+};
+
+// Linear luminance, row after row, top row first.
+struct LumaImage {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint16_t> y;
+  LumaSource Source() const { return {width, height, nullptr, 0, y.data()}; }
+};
+
+// The linear light of each sRGB component byte, 0 .. 65535.
+extern const std::array<uint16_t, 256> kSrgbToLinear;
+inline uint16_t SrgbToLinear(uint8_t component) { return kSrgbToLinear[component]; }
+// The luminance of an sRGB colour; a gray (r = g = b) keeps its linear value exactly.
+inline uint16_t LumaOfRgb(uint8_t r, uint8_t g, uint8_t b) {
+  return static_cast<uint16_t>((13933u * SrgbToLinear(r) + 46871u * SrgbToLinear(g) + 4732u * SrgbToLinear(b) +
+                                32768u) >> 16);
+}
+// A luminance seen through `alpha` (255 opaque) over white.
+inline uint16_t OverWhite(uint16_t luma, uint8_t alpha) {
+  return static_cast<uint16_t>((luma * alpha + 65535u * (255u - alpha) + 127u) / 255u);
+}
+// Pixels of 1 to 4 channels (gray, gray + alpha, RGB, RGBA), 8 bits each, into luminance.
+void PixelsToLuma(const uint8_t* pixels, size_t count, int channels, uint16_t* luma);
+
+// The linear luminance of a gray level's gray.
+uint16_t LevelLuma(int level);
+
+// The picture at another size, filtered in linear light.
+LumaImage Resample(const LumaSource& source, int32_t width, int32_t height);
+
+// A tone curve on the gray the eye sees (the sRGB-encoded luminance, 0 .. 255): the levels
+// black and white are stretched to the ends, then `gamma` (above 1 lightens the middle
+// grays) and `contrast` (around the middle gray) apply.
+struct Tone {
+  double black = 0;
+  double white = 255;
+  double gamma = 1;
+  double contrast = 1;
+  bool Identity() const { return black == 0 && white == 255 && gamma == 1 && contrast == 1; }
+};
+
+enum class Dither {
+  kDiffusion,  // error diffusion (Floyd-Steinberg, serpentine), in linear light
+  kOrdered,    // an 8 x 8 Bayer matrix between the two nearest levels, in linear light
+  kNone,       // the nearest level as the eye sees it
+};
+// The gray levels of the picture after the tone curve. With `twoLevels` only white and black
+// are used (a 1-bit BMP holds no more). Without a tone curve, a pixel whose luminance is a
+// level's gray becomes that level whatever the dithering.
+GrayPicture Quantize(const LumaSource& source, const Tone& tone, Dither dither, bool twoLevels);
