@@ -5,7 +5,6 @@
 // temporary folder and read from the page cache.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +15,7 @@
 #define STBI_ONLY_BMP
 #include <stb/stb_image.h>
 
+#include "bench/paired.h"
 #include "picture/frame_store.h"
 #include "picture/picture_loader.h"
 #include "picture/view_blit.h"
@@ -217,25 +217,11 @@ void BM_View_ShowViewWrapped(benchmark::State& state) {
   }
 }
 
-// The same comparisons made in pairs: each iteration times the case and its baseline one
-// after the other, so that drift in the machine's speed falls on both alike; the counter
-// "ratio" is the case's time over the baseline's.
+// The same comparisons made in pairs (see paired.h).
 template <class Case, class Baseline>
 void Paired(benchmark::State& state, Case runCase, Baseline runBaseline) {
   TheFiles();
-  double caseSeconds = 0, baselineSeconds = 0;
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    runBaseline();
-    benchmark::ClobberMemory();
-    const auto t1 = std::chrono::steady_clock::now();
-    runCase();
-    benchmark::ClobberMemory();
-    const auto t2 = std::chrono::steady_clock::now();
-    baselineSeconds += std::chrono::duration<double>(t1 - t0).count();
-    caseSeconds += std::chrono::duration<double>(t2 - t1).count();
-  }
-  state.counters["ratio"] = caseSeconds / baselineSeconds;
+  PairedTimes(state, runCase, runBaseline);
 }
 
 void Require(bool ok) {
