@@ -1,31 +1,60 @@
-# flipshow convert (tools/convert/): pictures into the player's BMP and MGB files and PNG
-# previews. Its decoders' libraries (libjpeg, GraphicsMagick) are never linked into the
-# program: the converter is a module, flipshow-convert.so beside it, that holds the player's
-# loader and every library it needs, and that only a conversion loads. Targets:
-#   flipshow_convert_module  the module (flipshow-convert.so), one entry point visible
+# flipshow convert (tools/convert/, FLIPSHOW_CONVERT): pictures into the player's BMP and MGB
+# files and PNG previews. Its decoders' libraries (libjpeg, GraphicsMagick) are never linked
+# into the program: the converter is a module, flipshow-convert.so beside it (and in
+# lib/flipshow/ when installed), that holds the player's loader and every library it needs,
+# and that only `flipshow convert` loads. Targets:
+#   flipshow_convert_module  the module, one entry point visible
 #   flipshow-convert         the same code as a program of its own
 #   flipshow_convert         the converter's units over the program's own libraries, for the
 #                            tests and the benchmarks
-pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
-pkg_check_modules(GRAPHICSMAGICK REQUIRED IMPORTED_TARGET GraphicsMagick)
-find_path(FLIPSHOW_STB_INCLUDE stb/stb_image_resize.h)
-if(NOT FLIPSHOW_STB_INCLUDE)
-  message(FATAL_ERROR "stb/stb_image_resize.h not found: install the Debian package 'libstb-dev'")
+# A cross build leaves it out unless asked: the decoders' libraries are the build machine's.
+set(convert_default ON)
+if(CMAKE_CROSSCOMPILING)
+  set(convert_default OFF)
+endif()
+option(FLIPSHOW_CONVERT "Build flipshow convert: a module, loaded by that verb alone, with libjpeg and GraphicsMagick"
+       ${convert_default})
+
+set(convert_test_sources convert_cli_test.cpp convert_fixture.cpp convert_input_test.cpp convert_output_test.cpp
+    picture_inputs.cpp)
+list(TRANSFORM convert_test_sources PREPEND ${CMAKE_SOURCE_DIR}/tests/tools/)
+if(NOT FLIPSHOW_CONVERT)
+  # The tools' tests and the benchmarks are built without the converter's.
+  function(flipshow_convert_users)
+    foreach(user test_tools flipshow_bench)
+      if(TARGET ${user})
+        get_target_property(sources ${user} SOURCES)
+        list(REMOVE_ITEM sources ${convert_test_sources} ${CMAKE_SOURCE_DIR}/bench/convert_bench.cpp)
+        set_property(TARGET ${user} PROPERTY SOURCES ${sources})
+      endif()
+    endforeach()
+  endfunction()
+  cmake_language(DEFER CALL flipshow_convert_users)
+  return()
 endif()
 
-set(convert_sources
-  ${CMAKE_SOURCE_DIR}/tools/convert/convert.cpp
-  ${CMAKE_SOURCE_DIR}/tools/convert/decode.cpp
-  ${CMAKE_SOURCE_DIR}/tools/convert/luma.cpp
-  ${CMAKE_SOURCE_DIR}/tools/convert/magick_encode.cpp
-  ${CMAKE_SOURCE_DIR}/tools/convert/output.cpp
-  ${CMAKE_SOURCE_DIR}/tools/convert/player_files.cpp)
+pkg_check_modules(JPEG IMPORTED_TARGET libjpeg)
+pkg_check_modules(GRAPHICSMAGICK IMPORTED_TARGET GraphicsMagick)
+find_path(FLIPSHOW_STB_INCLUDE stb/stb_image_resize.h)
+if(NOT JPEG_FOUND OR NOT GRAPHICSMAGICK_FOUND OR NOT FLIPSHOW_STB_INCLUDE)
+  message(FATAL_ERROR "flipshow convert needs libjpeg, GraphicsMagick and stb: install the Debian packages "
+                      "libjpeg62-turbo-dev, libgraphicsmagick1-dev and libstb-dev, or configure with "
+                      "-DFLIPSHOW_CONVERT=OFF")
+endif()
 find_package(Threads REQUIRED)
+
+file(GLOB convert_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/convert/*.cpp)
+list(REMOVE_ITEM convert_sources ${CMAKE_SOURCE_DIR}/tools/convert/module.cpp ${CMAKE_SOURCE_DIR}/tools/convert/main.cpp)
 set(convert_libraries PkgConfig::JPEG PkgConfig::GRAPHICSMAGICK PkgConfig::PNG Threads::Threads)
 
 add_library(flipshow_convert STATIC ${convert_sources})
 target_include_directories(flipshow_convert PUBLIC ${CMAKE_SOURCE_DIR} ${FLIPSHOW_STB_INCLUDE})
-target_link_libraries(flipshow_convert PUBLIC flipshow_frontend flipshow_tools ${convert_libraries})
+target_link_libraries(flipshow_convert PUBLIC flipshow_frontend ${convert_libraries})
+if(TARGET flipshow_tools)
+  target_link_libraries(flipshow_convert PUBLIC flipshow_tools)
+else()
+  target_sources(flipshow_convert PRIVATE ${CMAKE_SOURCE_DIR}/tools/picture_writer.cpp)
+endif()
 
 # The module's own copy of the converter, the player's core (its loader, frame store and
 # drives), the picture writers and the PNG writer, built to be loaded into any program: its
@@ -38,16 +67,17 @@ target_include_directories(flipshow_convert_pic PUBLIC ${CMAKE_SOURCE_DIR} ${FLI
 target_link_libraries(flipshow_convert_pic PUBLIC ${convert_libraries})
 set_target_properties(flipshow_convert_pic PROPERTIES POSITION_INDEPENDENT_CODE ON
   CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-# The core's generated tables are made once, by the core.
+# The core's generated tables are made once, for the core.
 add_dependencies(flipshow_convert_pic flipshow_core)
 
 add_library(flipshow_convert_module MODULE ${CMAKE_SOURCE_DIR}/tools/convert/module.cpp)
 target_link_libraries(flipshow_convert_module PRIVATE flipshow_convert_pic)
+target_link_options(flipshow_convert_module PRIVATE -Wl,-Bsymbolic -Wl,--no-undefined)
 set_target_properties(flipshow_convert_module PROPERTIES
   OUTPUT_NAME flipshow-convert PREFIX "" SUFFIX ".so"
   LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
   CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-target_link_options(flipshow_convert_module PRIVATE -Wl,-Bsymbolic)
+add_dependencies(flipshow flipshow_convert_module)
 
 add_executable(flipshow-convert ${CMAKE_SOURCE_DIR}/tools/convert/main.cpp ${CMAKE_SOURCE_DIR}/tools/convert/module.cpp)
 target_link_libraries(flipshow-convert PRIVATE flipshow_convert_pic)
@@ -58,7 +88,7 @@ set_target_properties(flipshow-convert PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMA
 # directory).
 function(flipshow_convert_users)
   if(TARGET test_tools)
-    target_link_libraries(test_tools PRIVATE flipshow_convert ${CMAKE_DL_LIBS})
+    target_link_libraries(test_tools PRIVATE flipshow_convert)
     target_compile_definitions(test_tools PRIVATE
       FLIPSHOW_CONVERT_BINARY="$<TARGET_FILE:flipshow-convert>"
       FLIPSHOW_CONVERT_MODULE_FILE="$<TARGET_FILE:flipshow_convert_module>")

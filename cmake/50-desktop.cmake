@@ -30,14 +30,8 @@ set_target_properties(flipshow_desktop PROPERTIES
   CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 add_dependencies(flipshow flipshow_desktop)
 
-# The program finds the module beside itself, or installed, in this folder relative to its own.
-include(GNUInstallDirs)
-set(FLIPSHOW_DESKTOP_MODULE_DIR ${CMAKE_INSTALL_LIBDIR}/flipshow)
-file(RELATIVE_PATH desktop_from_bin ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}
-     ${CMAKE_INSTALL_PREFIX}/${FLIPSHOW_DESKTOP_MODULE_DIR})
+# The program finds the module beside itself, or installed (cmake/35-modules.cmake).
 target_sources(flipshow_frontend PRIVATE ${FLIPSHOW_DESKTOP_LOADER_SOURCES})
-target_compile_definitions(flipshow_frontend PRIVATE FLIPSHOW_DESKTOP_MODULE_FROM_BIN="${desktop_from_bin}")
-target_link_libraries(flipshow_frontend PUBLIC ${CMAKE_DL_LIBS})
 
 # The end-to-end tests call the backend's key and power functions; they get it once the test
 # programs exist (at the end of the top-level directory).

@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "frontend/module_loader.h"
 #include "frontend/options.h"
 #include "frontend/run.h"
 #include "tools/check/check_main.h"
+#include "tools/convert/module.h"
 
 namespace {
 
@@ -39,10 +41,31 @@ int NewVerb(std::span<const std::string> args) {
   return NewShowMain(std::vector<std::string>(args.begin(), args.end()), stdout, stderr);
 }
 
+// flipshow convert IN... OUT [options]: pictures made into the player's files, by the
+// converter's module, which only this verb loads.
+int ConvertVerb(std::span<const std::string> args) {
+  std::string error;
+  auto* convert = reinterpret_cast<FlipshowConvertMain*>(
+      LoadModuleEntry(FLIPSHOW_CONVERT_MODULE, FLIPSHOW_CONVERT_ENTRY, "the converter", &error));
+  if (convert == nullptr) {
+    std::fprintf(stderr, "flipshow convert: %s\n", error.c_str());
+    return 2;
+  }
+  std::vector<std::string> words = {"flipshow convert"};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  std::fflush(stdout);
+  return convert(static_cast<int>(words.size()), argv.data());
+}
+
 const Verb kVerbs[] = {
     {nullptr, "play picture scripts, in a window or headless", PlayMain},
     {"check", "read a show as the player would, without playing it, and report its problems", CheckVerb},
     {"new", "make a drive tree for a new show: DIR/A/SHOW, its list file and state folder", NewVerb},
+    {"convert", "make pictures into the player's BMP and MGB files, in its four grays and at a size it shows, "
+                "or into PNG previews of them", ConvertVerb},
 };
 
 }  // namespace

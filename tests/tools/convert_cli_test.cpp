@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/module_loader.h"
 #include "platform/byte_order.h"
 #include "tests/support/run_binary.h"
 #include "tests/tools/convert_fixture.h"
@@ -188,6 +189,18 @@ TEST_F(ConvertCliTest, ABadInputGetsOneLineAndLeavesNoOut) {
   }
 }
 
+TEST_F(ConvertCliTest, APictureIsMadeIntoItselfInPlace) {
+  // As `flipshow check` suggests for a BMP the player refuses: IN and OUT the same file.
+  const RgbaPicture picture = LevelColours(LevelPattern(64, 16));
+  Write("HALL.BMP", BmpFile(picture, {124, 32, BmpCompression::kBitfields}));
+  Write("ref.png", PngFile(picture, 3));
+  ASSERT_EQ(Run({Path("HALL.BMP"), Path("HALL.BMP")}).status, 0);
+  ASSERT_EQ(Run({Path("ref.png"), Path("REF.BMP")}).status, 0);
+  EXPECT_EQ(ReadHostFile(Path("HALL.BMP")), ReadHostFile(Path("REF.BMP")));
+  EXPECT_EQ(LoadWithPlayer(tree_.root(), "HALL.BMP").status, 0);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"HALL.BMP", "REF.BMP", "ref.png"}));
+}
+
 TEST_F(ConvertCliTest, AnOutThatCannotBeWrittenGetsOneLine) {
   Write("in.png", PngFile(PhotoLike(20, 20, 1), 3));
   for (const std::string out : {"nowhere/OUT.MGB", "nowhere/OUT.PNG"}) {
@@ -278,6 +291,54 @@ TEST_F(ConvertCliTest, ABadCommandLineGetsOneLineAndStatus2) {
     ASSERT_NE(at, std::string::npos) << option;
     EXPECT_TRUE(help.out[at + 3 + std::strlen(option)] == ' ' || help.out[at + 3 + std::strlen(option)] == '\n') << option;
   }
+}
+
+// The shared libraries a program is linked with, as the dynamic linker lists them.
+std::string LinkedLibraries(const std::string& program) {
+  std::string listed;
+  FILE* ldd = popen(("ldd '" + program + "' 2>&1").c_str(), "r");
+  if (ldd == nullptr) return listed;
+  char line[512];
+  while (std::fgets(line, sizeof line, ldd) != nullptr) listed += line;
+  pclose(ldd);
+  return listed;
+}
+
+TEST_F(ConvertCliTest, FlipshowConvertLoadsTheModuleThatThePlayerNeverLinks) {
+  Write("in.png", PngFile(PhotoLike(200, 100, 6), 3));
+  const BinaryResult verb = RunFlipshow({"convert", "--coded", Path("in.png"), Path("VERB.MGB")});
+  EXPECT_EQ(verb.status, 0) << verb.err;
+  EXPECT_EQ(verb.err, "");
+  ASSERT_EQ(Run({"--coded", Path("in.png"), Path("ALONE.MGB")}).status, 0);
+  EXPECT_EQ(ReadHostFile(Path("VERB.MGB")), ReadHostFile(Path("ALONE.MGB")));
+  const BinaryResult help = RunFlipshow({"convert", "--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("usage: flipshow convert IN... OUT [options]\n", 0), 0u) << help.out;
+  const BinaryResult bad = RunFlipshow({"convert", Path("missing.png"), Path("OUT.MGB")});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(Lines(bad.err).size(), 1u) << bad.err;
+
+  const std::string linked = LinkedLibraries(FLIPSHOW_BINARY);
+  ASSERT_NE(linked.find("libc.so"), std::string::npos) << linked;
+  EXPECT_EQ(linked.find("libjpeg"), std::string::npos) << linked;
+  EXPECT_EQ(linked.find("GraphicsMagick"), std::string::npos) << linked;
+
+  // A program without the module says so in one line.
+  tree_.MakeDir("bin");
+  std::filesystem::copy_file(FLIPSHOW_BINARY, Path("bin/flipshow"));
+  const BinaryResult alone = RunProgram(Path("bin/flipshow"), {"convert", Path("in.png"), Path("OUT.MGB")});
+  EXPECT_EQ(alone.status, 2);
+  const std::vector<std::string> places = ModuleCandidates(Path("bin/flipshow"), FLIPSHOW_CONVERT_MODULE);
+  ASSERT_EQ(places.size(), 2u);
+  EXPECT_EQ(places[0], Path("bin/flipshow-convert.so"));
+  EXPECT_EQ(alone.err,
+            "flipshow convert: the converter cannot be loaded: there is no " + places[0] + " nor " + places[1] + "\n");
+  EXPECT_FALSE(tree_.Exists("OUT.MGB"));
+  // Installed, the module is in lib/flipshow/ beside bin/.
+  std::filesystem::create_directories(std::filesystem::path(places[1]).parent_path());
+  std::filesystem::copy_file(FLIPSHOW_CONVERT_MODULE_FILE, places[1]);
+  EXPECT_EQ(RunProgram(Path("bin/flipshow"), {"convert", "--coded", Path("in.png"), Path("OUT.MGB")}).status, 0);
+  EXPECT_EQ(ReadHostFile(Path("OUT.MGB")), ReadHostFile(Path("ALONE.MGB")));
 }
 
 TEST_F(ConvertCliTest, TheModuleConvertsThroughItsOneEntry) {
