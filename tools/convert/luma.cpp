@@ -64,8 +64,10 @@ std::vector<uint8_t> NearestEntry(const LevelSet& set, bool byEye) {
 // next pixel of its row, 3/16, 5/16 and 1/16 to the three below it (behind, under, ahead).
 // luma(y, x) reads a pixel. Rows `from` to `first` - 1 are diffused but not kept: they give
 // the rows from `first` to `end` - 1 the errors that reach them from above.
+// The reader and the constants are copies in locals: the level stores are bytes, which may
+// alias anything, so a reference would be read again after each of them.
 template <class Luma>
-void DiffuseRows(const Luma& luma, const LevelSet& set, int32_t from, int32_t first, int32_t end, GrayPicture* out) {
+void DiffuseRows(Luma luma, const LevelSet& set, int32_t from, int32_t first, int32_t end, GrayPicture* out) {
   // The entry of a value v is the number of bounds above it; unused bounds lie below them all.
   int32_t bound[kLevels - 1] = {INT32_MIN, INT32_MIN, INT32_MIN};
   for (int i = 0; i + 1 < set.count; ++i) bound[i] = (set.luma[i] + set.luma[i + 1] + 1) / 2;
@@ -75,6 +77,8 @@ void DiffuseRows(const Luma& luma, const LevelSet& set, int32_t from, int32_t fi
   int32_t step[kLevels - 1] = {0, 0, 0};
   for (int i = 0; i + 1 < set.count; ++i) step[i] = set.luma[i + 1] - set.luma[i];
   const int32_t l0 = set.luma[0], d0 = step[0], d1 = step[1], d2 = step[2];
+  uint32_t levels = 0;  // entry i's level in byte i
+  for (int i = 0; i < set.count; ++i) levels |= static_cast<uint32_t>(set.level[i]) << (8 * i);
   const int32_t w = out->width;
   std::vector<int32_t> here(static_cast<size_t>(w) + 2, 0), below(static_cast<size_t>(w) + 2, 0);
   std::vector<uint8_t> unkept(first > from ? static_cast<size_t>(w) : 0);
@@ -87,7 +91,7 @@ void DiffuseRows(const Luma& luma, const LevelSet& set, int32_t from, int32_t fi
       const int32_t v = luma(y, x) + in[x] + carry;
       const int32_t m0 = -static_cast<int32_t>(v < b0), m1 = -static_cast<int32_t>(v < b1),
                     m2 = -static_cast<int32_t>(v < b2);
-      dst[x] = set.level[-(m0 + m1 + m2)];
+      dst[x] = static_cast<uint8_t>(levels >> (-8 * (m0 + m1 + m2)));
       const int32_t error = v - (l0 + (m0 & d0) + (m1 & d1) + (m2 & d2));
       carry = (error * 7) >> 4;
       const int32_t behind = (error * 3) >> 4, under = (error * 5) >> 4;
@@ -118,8 +122,8 @@ void DiffuseRows(const Luma& luma, const LevelSet& set, int32_t from, int32_t fi
 // begins with the errors its rows would have had, as closely as a few rows above it give
 // them, so no seam shows; the bands depend on the picture's height alone, so the result is the
 // same on every machine.
-constexpr int32_t kBandRows = 128;
-constexpr int32_t kLeadRows = 32;
+constexpr int32_t kBandRows = 64;
+constexpr int32_t kLeadRows = 16;
 
 template <class Luma>
 void DiffuseErrors(const Luma& luma, const LevelSet& set, GrayPicture* out) {
