@@ -6,8 +6,9 @@
 
 namespace {
 
-// The most a value read from a file may hold.
-constexpr size_t kValueFileLimit = 1 << 20;
+// The most a value read from a file may hold, by its ValueLength.
+constexpr size_t kValueFileLimit[] = {1 << 20, 16 << 20};
+constexpr const char* kValueFileLimitText[] = {"1 MiB", "16 MiB"};
 // The usage text: option names from column 2, their help from kHelpColumn, lines up to kWidth.
 constexpr size_t kHelpColumn = 22;
 constexpr size_t kWidth = 100;
@@ -96,7 +97,7 @@ std::string OptionsUsage(std::span<const OptionInfo* const> options) {
   return out;
 }
 
-bool ExpandValue(const std::string& option, std::string* value, std::string* error) {
+bool ExpandValue(const std::string& option, std::string* value, std::string* error, ValueLength length) {
   if (value->empty() || (*value)[0] != '@') return true;
   if (value->rfind("@@", 0) == 0) {
     value->erase(0, 1);
@@ -110,14 +111,18 @@ bool ExpandValue(const std::string& option, std::string* value, std::string* err
   if (path.empty()) return fail("@ names no file");
   std::FILE* in = std::fopen(path.c_str(), "rb");
   if (in == nullptr) return fail("cannot read " + path + ": " + std::strerror(errno));
-  std::string text(kValueFileLimit + 1, '\0');
-  const size_t n = std::fread(text.data(), 1, text.size(), in);
+  const size_t limit = kValueFileLimit[static_cast<size_t>(length)];
+  std::string text;
+  char buffer[65536];
+  size_t n = 0;
+  while (text.size() <= limit && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, n);
   const bool readFailed = std::ferror(in) != 0;
   const int readErrno = errno;
   std::fclose(in);
   if (readFailed) return fail("cannot read " + path + ": " + std::strerror(readErrno));
-  if (n > kValueFileLimit) return fail(path + " holds more than 1 MiB");
-  text.resize(n);
+  if (text.size() > limit) {
+    return fail(path + " holds more than " + kValueFileLimitText[static_cast<size_t>(length)]);
+  }
   if (text.find('\0') != std::string::npos) return fail(path + " holds a zero byte");
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   *value = text;
@@ -160,7 +165,7 @@ bool FindArguments(std::span<const std::string> args, std::span<const OptionInfo
         *error = name + " needs a value";
         return false;
       }
-      if (!ExpandValue(name, &value, error)) return false;
+      if (!ExpandValue(name, &value, error, options[option]->length)) return false;
     }
     found->push_back({option, value});
   }

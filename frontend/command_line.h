@@ -3,7 +3,8 @@
 // the usage text come.
 //
 // Forms every option takes: `--opt value` and `--opt=value`; a value `@FILE` is the content of
-// FILE (without its last line ending), `@@...` a value that starts with `@`.
+// FILE (without its last line ending; at most 1 MiB, 16 MiB for a list), `@@...` a value that
+// starts with `@`.
 #pragma once
 #include <span>
 #include <string>
@@ -16,6 +17,10 @@ enum RunKinds : unsigned {
   kEveryRun = kWindowRun | kHeadlessRun,
 };
 
+// How long a value read from @FILE may be: a line of text (1 MiB), or a list (16 MiB: the keys
+// of a long recording, say).
+enum class ValueLength : unsigned char { kLine, kList };
+
 // What the usage text and the parser know of an option.
 struct OptionInfo {
   const char* name;      // "--root"; a name that does not start with '-' is the positional argument
@@ -24,6 +29,7 @@ struct OptionInfo {
   const char* section;   // heading it is listed under in the usage text ("" for none)
   const char* help;      // what it does, one paragraph
   unsigned runs;         // RunKinds it applies to
+  ValueLength length = ValueLength::kLine;
 };
 
 template <class Settings>
@@ -54,7 +60,8 @@ std::string OptionsUsage(std::span<const OptionInfo* const> options);
 
 // The value of an option as given: `@FILE` read from FILE, `@@x` as `@x`, anything else as it
 // is. False with a one-line reason naming the file.
-bool ExpandValue(const std::string& option, std::string* value, std::string* error);
+bool ExpandValue(const std::string& option, std::string* value, std::string* error,
+                 ValueLength length = ValueLength::kLine);
 
 // One option or positional argument found on the command line, in order.
 struct FoundArgument {

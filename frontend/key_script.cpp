@@ -35,9 +35,11 @@ uint16_t KeyCodeByName(const std::string& name) {
     const char* name;
     uint16_t code;
   } kKeys[] = {
-      {"enter", kKeyEnter},   {"alt", kKeyAlt},  {"escape", kKeyEscape}, {"esc", kKeyEscape},   {"home", kKeyHome},
-      {"pageup", kKeyPageUp},   {"pagedown", kKeyPageDown}, {"left", kKeyLeft}, {"up", kKeyUp},  {"right", kKeyRight},
-      {"down", kKeyDown},
+      {"enter", kKeyEnter},       {"return", kKeyEnter},     {"alt", kKeyAlt},       {"escape", kKeyEscape},
+      {"esc", kKeyEscape},        {"home", kKeyHome},        {"pageup", kKeyPageUp}, {"pgup", kKeyPageUp},
+      {"prior", kKeyPageUp},      {"page_up", kKeyPageUp},   {"pagedown", kKeyPageDown}, {"pgdn", kKeyPageDown},
+      {"next", kKeyPageDown},     {"page_down", kKeyPageDown}, {"left", kKeyLeft},   {"up", kKeyUp},
+      {"right", kKeyRight},       {"down", kKeyDown},
   };
   const std::string key = Lower(name);
   for (const auto& k : kKeys) {
@@ -55,17 +57,8 @@ bool ParseKeyScript(const std::string& text, std::vector<ScriptedEvent>* events,
   events->clear();
   uint32_t time = 0;
   bool afterWait = false;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find(',', start);
-    if (end == std::string::npos) end = text.size();
-    const std::string item = Trim(text.substr(start, end - start));
-    start = end + 1;
-    if (item.empty()) {
-      if (end == text.size()) break;
-      *error = "empty entry in the key list";
-      return false;
-    }
+  // Takes one entry of the list; false with *error set.
+  auto take = [&](const std::string& item) {
     const std::string lower = Lower(item);
     if (lower.rfind("wait:", 0) == 0) {
       uint32_t ms = 0;
@@ -73,9 +66,13 @@ bool ParseKeyScript(const std::string& text, std::vector<ScriptedEvent>* events,
         *error = "bad wait in the key list: " + item;
         return false;
       }
+      if (ms > kLatestKeyTime - time) {
+        *error = "the key list runs past " + std::to_string(kLatestKeyTime) + " ms at " + item;
+        return false;
+      }
       time += ms;
       afterWait = true;
-      continue;
+      return true;
     }
     HostInput input;
     std::string rest = item;
@@ -104,10 +101,41 @@ bool ParseKeyScript(const std::string& text, std::vector<ScriptedEvent>* events,
       *error = "unknown key in the key list: " + item;
       return false;
     }
+    if (count > kMostKeys - events->size()) {
+      *error = "the key list holds more than " + std::to_string(kMostKeys) + " keys at " + item;
+      return false;
+    }
+    if (count > kLatestKeyTime - time) {
+      *error = "the key list runs past " + std::to_string(kLatestKeyTime) + " ms at " + item;
+      return false;
+    }
     for (uint32_t i = 0; i < count; ++i) {
       if (!afterWait) time += 1;
       afterWait = false;
       events->push_back({time, input});
+    }
+    return true;
+  };
+  // Entries are separated by commas and by line ends; an empty line, and a comma that ends a
+  // line, separate nothing.
+  size_t lineStart = 0;
+  while (lineStart <= text.size()) {
+    size_t lineEnd = text.find('\n', lineStart);
+    if (lineEnd == std::string::npos) lineEnd = text.size();
+    const std::string line = text.substr(lineStart, lineEnd - lineStart);
+    lineStart = lineEnd + 1;
+    size_t start = 0;
+    while (start <= line.size()) {
+      size_t end = line.find(',', start);
+      if (end == std::string::npos) end = line.size();
+      const std::string item = Trim(line.substr(start, end - start));
+      start = end + 1;
+      if (item.empty()) {
+        if (end == line.size()) break;
+        *error = "empty entry in the key list";
+        return false;
+      }
+      if (!take(item)) return false;
     }
   }
   *lastTime = time;
