@@ -12,8 +12,10 @@ class HeadlessBackend : public Backend {
  public:
   HeadlessBackend(std::vector<ScriptedEvent> events, uint32_t closeAt, int16_t battery);
 
-  // Writes a PNG for every screen that differs from the one before into `folder`.
-  void WriteFramesTo(const std::string& folder) { framesFolder_ = folder; }
+  // Writes a PNG for every screen that differs from the one before into `folder`, named
+  // TIMEms-SEQ.png (9 and 5 digits at least), once the frames of an earlier run (files of such
+  // names) are removed from it; the folder's other files stay.
+  void WriteFramesTo(const std::string& folder);
   bool frameWriteFailed() const { return frameWriteFailed_; }
 
   uint32_t Now() override { return clock_; }
