@@ -1,20 +1,31 @@
-// The drives of a run: --root and --drive, or a single script's own drives, and the program's
-// folder as the current one.
+// The drives of a run: --root and --drive, or the drives of a show given from the host (a
+// script, a folder, an archive, pictures), and the program's folder as the current one.
 #pragma once
-#include <filesystem>
 #include <string>
 
 #include "frontend/options.h"
+#include "frontend/temp_folder.h"
 
 class RunDrives {
  public:
-  ~RunDrives();
   // Maps the drives the options name and makes the program's folder current. *program is the
-  // program's path in CP932 as the player takes it. False with a one-line reason.
+  // program's path in CP932 as the player takes it. False with a one-line reason; then
+  // FailureStatus() is the exit status: 2 for the command line, 1 for a show that cannot be
+  // made ready (an archive refused, a picture the player does not read, no script to play).
   bool Map(const Options& options, std::string* program, std::string* error);
+  int FailureStatus() const { return failureStatus_; }
 
  private:
-  bool MapSingleScript(const std::string& scriptFile, std::string* error);
+  bool MapShow(const Options& options, std::string* error);
+  // A folder: a copy of a device's drives as the root, or a folder of scripts. Messages name
+  // the show as `shown`.
+  bool MapFolder(const std::string& folder, const std::string& shown, std::string* error);
+  // The scripts of a host folder as drive S:, and a private drive D: whose
+  // DATA\FLIPSHOW\FLIPSHOW.TXT holds `list`; S:\ becomes the current folder.
+  bool MapScripts(const std::string& folder, const std::string& list, std::string* error);
+  // A sub-folder of the private temporary folder, made new.
+  bool PrivateFolder(const char* name, std::string* folder, std::string* error);
 
-  std::filesystem::path temp_;  // a single script's private drive D:, removed at the end
+  TempFolder temp_;  // a show's private drives and unpacked files, removed at the end
+  int failureStatus_ = 2;
 };

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "frontend/slideshow.h"
+
 namespace {
 
 bool ParseNumber(const std::string& text, int64_t min, int64_t max, int64_t* value) {
@@ -36,16 +38,25 @@ bool TakeNumber(const std::string& text, int64_t min, int64_t max, const char* o
   return false;
 }
 
-bool TakeScript(Options* o, const std::string& v, std::string* error) {
-  if (!o->scriptFile.empty()) {
-    *error = "one script at a time, not also " + v;
+bool TakeShow(Options* o, const std::string& v, std::string* error) {
+  if (!IsFile(v) && !IsFolder(v)) {
+    *error = "no such file or folder: " + v;
     return false;
   }
-  if (!IsFile(v)) {
-    *error = "no such script file: " + v;
+  o->shows.push_back(v);
+  return true;
+}
+
+bool TakeDelay(Options* o, const std::string& v, std::string* error) {
+  int64_t n = 0;
+  const std::string what = "milliseconds from " + std::to_string(kDelayStep) + " to " + std::to_string(kMostDelay) +
+                           " in steps of " + std::to_string(kDelayStep);
+  if (!TakeNumber(v, kDelayStep, kMostDelay, "--delay", what.c_str(), &n, error)) return false;
+  if (n % kDelayStep != 0) {
+    *error = "--delay takes " + what + ", not " + v;
     return false;
   }
-  o->scriptFile = v;
+  o->delay = static_cast<uint32_t>(n);
   return true;
 }
 
@@ -129,13 +140,19 @@ bool TakeSwitch(Options* o, const std::string&, std::string*) {
 }
 
 const OptionSpec<Options> kPlayOptions[] = {
-    {{"SCRIPT.TXT", nullptr, nullptr, "", "play this one script from its folder, without setting up drives (the "
-      "folder is drive S:; nothing is written into it)", kEveryRun}, TakeScript},
+    {{"SHOW", nullptr, nullptr, "", "what to play: SCRIPT.TXT, one script from its folder (drive S:); a folder, "
+      "a copy of a device's drives (one-letter folders A, D, …: played as --root) or a folder of scripts (drive S:, "
+      "its FLIPSHOW.TXT the list, or else its .TXT files in name order); an archive (.zip, .lzh, .tar, .7z, …) "
+      "holding either, unpacked into a temporary folder; or picture files, a slideshow. Nothing is written into "
+      "the show", kEveryRun}, TakeShow},
 
     {{"--root", nullptr, "DIR", "Drives", "drive X: is the folder DIR/X (or DIR/x)", kEveryRun}, TakeRoot},
     {{"--drive", nullptr, "X=DIR", "Drives", "drive X: is DIR (repeatable; wins over --root)", kEveryRun}, TakeDrive},
     {{"--program", nullptr, "DOSPATH", "Drives", "the program's own path as the player sees it (default "
       "A:\\FLIPSH10.EXE)", kEveryRun}, TakeText<&Options::program>},
+
+    {{"--delay", nullptr, "MS", "Slideshow", "each picture for MS milliseconds (100 to 60000, in steps of 100) "
+      "instead of until Enter", kEveryRun}, TakeDelay},
 
     {{"--scale", nullptr, "N", "Window", "each screen pixel as N x N pixels (default 2)", kWindowRun}, TakeScale},
     {{"--fullscreen", nullptr, nullptr, "Window", "fill the display, the screen centred at its integer scale",
@@ -146,13 +163,15 @@ const OptionSpec<Options> kPlayOptions[] = {
 
     {{"--headless", nullptr, nullptr, "Running", "no window: a virtual clock, keys from --keys", kEveryRun},
      TakeSwitch<&Options::headless>},
-    {{"--keys", nullptr, "LIST", "Running", "comma-separated keys: Enter, Alt, Escape, Home, PageUp, PageDown, "
-      "Left, Up, Right, Down, F1..F10, with Shift+ and/or Ctrl+ before and *N after; wait:MS lets MS "
-      "milliseconds pass", kHeadlessRun}, TakeKeys},
+    {{"--keys", nullptr, "LIST", "Running", "keys separated by commas or new lines: Enter (Return), Alt, Escape "
+      "(Esc), Home, PageUp (PgUp, Prior), PageDown (PgDn, Next), Left, Up, Right, Down, F1..F10, with Shift+ "
+      "and/or Ctrl+ before and *N after; wait:MS lets MS milliseconds pass", kHeadlessRun, ValueLength::kList},
+     TakeKeys},
     {{"--until", nullptr, "MS", "Running", "close the window at virtual time MS (default 1000 ms after the last "
       "key)", kHeadlessRun}, TakeUntil},
-    {{"--battery", nullptr, "N", "Running", "power state the host reports: 0..3 battery levels, 4 mains (default: "
-      "4 headless, the machine's own in a window)", kEveryRun}, TakeBattery},
+    {{"--battery", nullptr, "N", "Running", "power state the host reports: 0..3 battery levels, 4 mains; any "
+      "other number from -32768 to 32767 is a state the host does not know, and the indicator draws no icon "
+      "(default: 4 headless, the machine's own in a window)", kEveryRun}, TakeBattery},
     {{"--heap-limit", nullptr, "BYTES", "Running", "the player's heap refuses requests beyond this many bytes in "
       "use", kEveryRun}, TakeHeapLimit},
 
@@ -176,7 +195,7 @@ const OptionSpec<Options> kPlayOptions[] = {
       kHeadlessRun}, TakeSwitch<&Options::strict>},
 
     {{"--help", "-h", nullptr, "Help", "print this text and exit", kEveryRun}, TakeSwitch<&Options::help>},
-    {{"--version", nullptr, nullptr, "Help", "print the version and exit", kEveryRun},
+    {{"--version", "-V", nullptr, "Help", "print the version and exit", kEveryRun},
      TakeSwitch<&Options::version>},
 };
 
@@ -185,7 +204,7 @@ const OptionSpec<Options> kPlayOptions[] = {
 std::span<const OptionSpec<Options>> PlayOptions() { return kPlayOptions; }
 
 std::string UsageText() {
-  return "usage: flipshow [options] [SCRIPT.TXT]\n"
+  return "usage: flipshow [options] [SHOW]\n"
          "Plays picture scripts of the pocket computer's 640 x 240 four-gray screen, in a window, or\n"
          "headless with --headless.\n" +
          OptionsUsage(InfosOf(PlayOptions())) +
@@ -193,9 +212,49 @@ std::string UsageText() {
          "value that starts with @).\n";
 }
 
+std::string HintText() {
+  return "flipshow plays picture scripts; say what to play:\n"
+         "  flipshow SCRIPT.TXT      one script, from its folder\n"
+         "  flipshow FOLDER          a folder of scripts, or a copy of a device's drives (A/, D/, ...)\n"
+         "  flipshow SHOW.ZIP        an archive (.zip, .lzh, ...) that holds either\n"
+         "  flipshow PICTURE...      pictures, one after another at each Enter\n"
+         "  flipshow --demo          the demo show\n"
+         "flipshow --help lists every option.\n";
+}
+
+// The show's kind, and what it may be given with. False with a one-line reason.
+bool CheckShows(Options* o, const std::vector<const OptionInfo*>& given, std::string* error) {
+  if (o->shows.empty()) {
+    o->showKind = ShowKind::kScript;
+  } else {
+    o->showKind = ShowKindOf(o->shows[0]);
+    for (size_t i = 1; i < o->shows.size(); ++i) {
+      const ShowKind kind = ShowKindOf(o->shows[i]);
+      if (o->showKind != ShowKind::kPicture || kind != ShowKind::kPicture) {
+        *error = "one show at a time (or pictures only): " + o->shows[0] + " is " + ShowKindName(o->showKind) +
+                 ", " + o->shows[i] + " " + ShowKindName(kind);
+        return false;
+      }
+    }
+    if (o->showKind != ShowKind::kScript && (!o->root.empty() || !o->drives.empty())) {
+      *error = o->shows[0] + " is " + ShowKindName(o->showKind) + ", which sets up drives of its own: not with " +
+               (o->root.empty() ? "--drive" : "--root");
+      return false;
+    }
+  }
+  for (const OptionInfo* info : given) {
+    if (std::string(info->section) == "Slideshow" && o->showKind != ShowKind::kPicture) {
+      *error = std::string(info->name) + " is for a slideshow of pictures";
+      return false;
+    }
+  }
+  return true;
+}
+
 bool ParseOptions(std::span<const std::string> args, Options* o, std::string* error) {
   std::vector<const OptionInfo*> given;
   if (!ParseArguments(args, PlayOptions(), o, &given, error)) return false;
+  if (!o->help && !o->version && !CheckShows(o, given, error)) return false;
   if (!o->headless && !o->help && !o->version) {
     // Options of headless runs only are refused in a window run (in the table's order); the
     // window's options are taken in a headless run too, and change nothing there.

@@ -8,6 +8,7 @@
 
 #include "frontend/command_line.h"
 #include "frontend/key_script.h"
+#include "frontend/show_kind.h"
 
 struct Options {
   std::string root;
@@ -35,8 +36,12 @@ struct Options {
   bool diagnostics = false;
   bool quiet = false;
   bool strict = false;  // (headless) exit status 1 after any
-  // A script to play straight from a host folder, without drives ("" for none).
-  std::string scriptFile;
+  // What to play from the host, as given: one script, folder or archive, or pictures; and
+  // which of these it is.
+  std::vector<std::string> shows;
+  ShowKind showKind = ShowKind::kScript;
+  // A slideshow's time for each picture (ms); 0: until Enter.
+  uint32_t delay = 0;
   bool help = false;
   bool version = false;
 };
@@ -49,3 +54,5 @@ std::span<const OptionSpec<Options>> PlayOptions();
 bool ParseOptions(std::span<const std::string> args, Options* options, std::string* error);
 // The --help text.
 std::string UsageText();
+// What flipshow says when it is given nothing at all: how to play something.
+std::string HintText();

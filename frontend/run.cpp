@@ -15,9 +15,9 @@
 
 namespace {
 
-int Refuse(const std::string& why) {
+int Refuse(const std::string& why, int status = 2) {
   std::fprintf(stderr, "flipshow: %s\n", why.c_str());
-  return 2;
+  return status;
 }
 
 // Plays the player from its entry with the program path as its only argument.
@@ -43,7 +43,7 @@ int RunPlayer(const Options& options) {
   std::string why;
   RunDrives drives;
   std::string program;
-  if (!drives.Map(options, &program, &why)) return Refuse(why);
+  if (!drives.Map(options, &program, &why)) return Refuse(why, drives.FailureStatus());
   if (options.heapLimit != 0) HeapSetBudget(options.heapLimit);
   const Frontend* frontend = ChooseFrontend(options, &why);
   if (frontend == nullptr) return Refuse(why);

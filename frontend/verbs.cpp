@@ -12,8 +12,12 @@
 
 namespace {
 
-// flipshow [options] [SCRIPT.TXT]: plays, in a window or headless.
+// flipshow [options] [SHOW]: plays, in a window or headless; with no argument at all, says how.
 int PlayMain(std::span<const std::string> args) {
+  if (args.empty()) {
+    std::fputs(HintText().c_str(), stderr);
+    return 2;
+  }
   Options options;
   std::string error;
   if (!ParseOptions(args, &options, &error)) {

@@ -1,0 +1,135 @@
+#include "frontend/slideshow.h"
+
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "frontend/show_kind.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Names of picture files, by their endings.
+constexpr const char* kPictureEndings[] = {".mgb", ".bmp", ".dib", ".png", ".jpg", ".jpeg", ".jpe", ".gif",
+                                           ".tga", ".pnm", ".pbm", ".pgm", ".ppm"};
+// The BMP file header and the info header the player reads.
+constexpr size_t kBmpHeaders = 14 + 40;
+
+bool IsMgbName(const std::string& path) { return NameEndsWith(path, ".mgb"); }
+
+// The first bytes of a file ("" when it cannot be read).
+std::string Head(const std::string& path, size_t n) {
+  std::string bytes(n, '\0');
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (in == nullptr) return "";
+  bytes.resize(std::fread(bytes.data(), 1, n, in));
+  std::fclose(in);
+  return bytes;
+}
+
+uint32_t Le32(const std::string& b, size_t at) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(b[at])) | static_cast<uint32_t>(static_cast<uint8_t>(b[at + 1])) << 8 |
+         static_cast<uint32_t>(static_cast<uint8_t>(b[at + 2])) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24;
+}
+uint16_t Le16(const std::string& b, size_t at) {
+  return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8);
+}
+
+bool IsBmpStart(const std::string& head) {
+  if (head.size() < 18 || head.compare(0, 2, "BM") != 0) return false;
+  const uint32_t infoSize = Le32(head, 14);
+  return infoSize == 12 || infoSize == 16 || infoSize == 40 || infoSize == 52 || infoSize == 56 || infoSize == 64 ||
+         infoSize == 108 || infoSize == 124;
+}
+
+// What a file that is not a BMP the player reads is, by its first bytes or its name.
+std::string KindOf(const std::string& path, const std::string& head) {
+  if (head.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0) return "a PNG picture";
+  if (head.compare(0, 3, "\xFF\xD8\xFF") == 0) return "a JPEG picture";
+  if (head.compare(0, 4, "GIF8") == 0) return "a GIF picture";
+  const std::string name = fs::path(path).filename().string();
+  const size_t dot = name.rfind('.');
+  std::string ending = dot == std::string::npos ? "" : name.substr(dot + 1);
+  for (char& c : ending) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return ending.empty() ? "not a BMP" : "a " + ending + " file that is no BMP the player reads";
+}
+
+// Why a BMP is not one the player reads right as it is; "" when it is.
+std::string BmpProblem(const std::string& head, uintmax_t fileSize) {
+  if (head.size() < kBmpHeaders) return "a BMP cut short";
+  const uint32_t infoSize = Le32(head, 14);
+  if (infoSize != 40) return "a BMP with a " + std::to_string(infoSize) + "-byte header";
+  const uint16_t bits = Le16(head, 28);
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 24) return "a " + std::to_string(bits) + "-bit BMP";
+  if (Le32(head, 30) != 0) return "a compressed BMP";
+  const int32_t width = static_cast<int32_t>(Le32(head, 18));
+  const int32_t height = static_cast<int32_t>(Le32(head, 22));
+  if (height < 0) return "a top-down BMP";
+  if (width <= 0 || height == 0) return "a BMP of no size";
+  if (width > 32767 || height > 32767) return "a BMP over 32767 pixels a side";
+  const uint32_t colorsUsed = Le32(head, 46);
+  const uint64_t entries = colorsUsed != 0 ? colorsUsed : bits == 24 ? 0 : uint64_t{1} << bits;
+  const uint64_t rows = kBmpHeaders + 4 * entries;
+  if (Le32(head, 10) != rows) return "a BMP whose rows do not follow its palette";
+  const uint64_t stride = (static_cast<uint64_t>(width) * bits + 31) / 32 * 4;
+  if (fileSize < rows + stride * static_cast<uint64_t>(height)) return "a BMP cut short";
+  return "";
+}
+
+}  // namespace
+
+bool IsPictureFile(const std::string& path) {
+  for (const char* ending : kPictureEndings) {
+    if (NameEndsWith(path, ending)) return true;
+  }
+  const std::string head = Head(path, 18);
+  return head.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0 || head.compare(0, 3, "\xFF\xD8\xFF") == 0 ||
+         head.compare(0, 4, "GIF8") == 0 || IsBmpStart(head);
+}
+
+bool PlayerReadsAsItIs(const std::string& path, std::string* what) {
+  if (IsMgbName(path)) return true;
+  const std::string head = Head(path, kBmpHeaders);
+  std::error_code ec;
+  const uintmax_t size = fs::file_size(path, ec);
+  *what = head.compare(0, 2, "BM") == 0 ? BmpProblem(head, ec ? 0 : size) : KindOf(path, head);
+  return what->empty();
+}
+
+bool MakeSlideshow(const std::vector<std::string>& pictures, const SlideshowSettings& settings,
+                   const std::string& folder, std::string* reason) {
+  if (pictures.size() > kMostSlides) {
+    *reason = std::to_string(pictures.size()) + " pictures: a slideshow shows at most " + std::to_string(kMostSlides);
+    return false;
+  }
+  const std::string next = settings.delay == 0 ? "-k" : "-" + std::to_string(settings.delay / kDelayStep);
+  std::string script;
+  for (size_t i = 0; i < pictures.size(); ++i) {
+    const std::string& picture = pictures[i];
+    std::string what;
+    if (!PlayerReadsAsItIs(picture, &what)) {
+      *reason = picture + ": " + what + ", which the player does not read as it is: convert it first "
+                "(flipshow convert)";
+      return false;
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "P%05zu.%s", i + 1, IsMgbName(picture) ? "MGB" : "BMP");
+    std::error_code ec;
+    fs::copy_file(picture, fs::path(folder) / name, ec);
+    if (ec) {
+      *reason = picture + ": cannot copy it into " + folder + ": " + ec.message();
+      return false;
+    }
+    script += "-c 0\r\n" + std::string(name) + " xc yc\r\n" + next + "\r\n";
+  }
+  std::ofstream out(fs::path(folder) / kSlideshowScript, std::ios::binary);
+  out << script;
+  out.close();
+  if (!out) {
+    *reason = "cannot write the slideshow's script into " + folder;
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,33 @@
+// Picture files given to play: a slideshow script that shows each picture centred on a cleared
+// screen until Enter, or for a set time, made in a private folder with copies of the pictures.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The slideshow's script, in the folder MakeSlideshow fills.
+constexpr const char* kSlideshowScript = "SLIDES.TXT";
+// The most pictures one slideshow shows.
+constexpr size_t kMostSlides = 99999;
+// A picture's time is a pause line, in tenths of a second up to the pause command's 600.
+constexpr uint32_t kDelayStep = 100;
+constexpr uint32_t kMostDelay = 60000;
+
+// True for a picture file: named .MGB, .BMP, .PNG, .JPG, .GIF, … (any case), or starting as a
+// PNG, JPEG, GIF or BMP file does.
+bool IsPictureFile(const std::string& path);
+
+// True when the player reads the picture right as it is: any MGB file (by its name), or a BMP
+// with the 40-byte header, uncompressed, bottom-up, of 1, 4, 8 or 24 bits a pixel, its rows
+// right after its palette and all there. Otherwise false with what the picture is ("a PNG
+// picture", "a top-down BMP", …).
+bool PlayerReadsAsItIs(const std::string& path, std::string* what);
+
+struct SlideshowSettings {
+  uint32_t delay = 0;  // ms a picture stays, a multiple of 100 up to 60,000; 0: until Enter
+};
+
+// Writes the script and the pictures into `folder`. False with a one-line reason naming the
+// picture: one the player does not read as it is, or one that cannot be copied.
+bool MakeSlideshow(const std::vector<std::string>& pictures, const SlideshowSettings& settings,
+                   const std::string& folder, std::string* reason);
