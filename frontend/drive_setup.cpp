@@ -109,6 +109,7 @@ bool RunDrives::MapShow(const Options& options, std::string* error) {
       if (!PrivateFolder("slides", &slides, error)) return false;
       SlideshowSettings settings;
       settings.delay = options.delay;
+      settings.fit = options.fit;
       if (!MakeSlideshow(options.shows, settings, slides, error)) {
         failureStatus_ = kShowNotReady;
         return false;

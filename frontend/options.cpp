@@ -47,6 +47,17 @@ bool TakeShow(Options* o, const std::string& v, std::string* error) {
   return true;
 }
 
+bool TakeFit(Options* o, const std::string& v, std::string* error) {
+  const size_t x = v.find_first_of("xX");
+  int64_t w = 0, h = 0;
+  if (x == std::string::npos || !ParseNumber(v.substr(0, x), 1, 65535, &w) || !ParseNumber(v.substr(x + 1), 1, 65535, &h)) {
+    *error = "--fit takes WxH, two whole numbers from 1 to 65535 (640x240 is one screen), not " + v;
+    return false;
+  }
+  o->fit = v;
+  return true;
+}
+
 bool TakeDelay(Options* o, const std::string& v, std::string* error) {
   int64_t n = 0;
   const std::string what = "milliseconds from " + std::to_string(kDelayStep) + " to " + std::to_string(kMostDelay) +
@@ -153,6 +164,10 @@ const OptionSpec<Options> kPlayOptions[] = {
 
     {{"--delay", nullptr, "MS", "Slideshow", "each picture for MS milliseconds (100 to 60000, in steps of 100) "
       "instead of until Enter", kEveryRun}, TakeDelay},
+
+    {{"--fit", nullptr, "WxH", "Slideshow", "pictures the player does not read as they are, converted for the "
+      "slideshow, are made as large as fits in W x H (640x240 is one screen; default: their own size)",
+      kEveryRun}, TakeFit},
 
     {{"--scale", nullptr, "N", "Window", "each screen pixel as N x N pixels (default 2)", kWindowRun}, TakeScale},
     {{"--fullscreen", nullptr, nullptr, "Window", "fill the display, the screen centred at its integer scale",

@@ -40,8 +40,10 @@ struct Options {
   // which of these it is.
   std::vector<std::string> shows;
   ShowKind showKind = ShowKind::kScript;
-  // A slideshow's time for each picture (ms); 0: until Enter.
+  // A slideshow's time for each picture (ms); 0: until Enter. The box ("WxH") that pictures
+  // converted for it are fitted into ("" for their own size).
   uint32_t delay = 0;
+  std::string fit;
   bool help = false;
   bool version = false;
 };

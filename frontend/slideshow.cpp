@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "frontend/convert_module.h"
 #include "frontend/show_kind.h"
 
 namespace {
@@ -109,18 +110,27 @@ bool MakeSlideshow(const std::vector<std::string>& pictures, const SlideshowSett
   for (size_t i = 0; i < pictures.size(); ++i) {
     const std::string& picture = pictures[i];
     std::string what;
-    if (!PlayerReadsAsItIs(picture, &what)) {
-      *reason = picture + ": " + what + ", which the player does not read as it is: convert it first "
-                "(flipshow convert)";
-      return false;
-    }
+    const bool asItIs = PlayerReadsAsItIs(picture, &what);
     char name[32];
-    std::snprintf(name, sizeof name, "P%05zu.%s", i + 1, IsMgbName(picture) ? "MGB" : "BMP");
-    std::error_code ec;
-    fs::copy_file(picture, fs::path(folder) / name, ec);
-    if (ec) {
-      *reason = picture + ": cannot copy it into " + folder + ": " + ec.message();
-      return false;
+    std::snprintf(name, sizeof name, "P%05zu.%s", i + 1, asItIs && !IsMgbName(picture) ? "BMP" : "MGB");
+    const std::string made = (fs::path(folder) / name).string();
+    if (asItIs) {
+      std::error_code ec;
+      fs::copy_file(picture, made, ec);
+      if (ec) {
+        *reason = picture + ": cannot copy it into " + folder + ": " + ec.message();
+        return false;
+      }
+    } else {
+      std::vector<std::string> args = {picture, made};
+      if (!settings.fit.empty()) args.insert(args.end(), {"--fit", settings.fit});
+      std::string error;
+      const int status = RunConverter(args, &error);
+      if (status != 0) {
+        *reason = picture + ": " + what + ", which the player does not read as it is, and " +
+                  (status < 0 ? error : "the converter could not convert it (it says why above)");
+        return false;
+      }
     }
     script += "-c 0\r\n" + std::string(name) + " xc yc\r\n" + next + "\r\n";
   }

@@ -1,5 +1,6 @@
 // Picture files given to play: a slideshow script that shows each picture centred on a cleared
-// screen until Enter, or for a set time, made in a private folder with copies of the pictures.
+// screen until Enter, or for a set time, made in a private folder with copies of the pictures
+// (or, for pictures the player does not read right, what the converter makes of them).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -25,9 +26,11 @@ bool PlayerReadsAsItIs(const std::string& path, std::string* what);
 
 struct SlideshowSettings {
   uint32_t delay = 0;  // ms a picture stays, a multiple of 100 up to 60,000; 0: until Enter
+  std::string fit;     // "WxH": pictures that are converted are made as large as fits in it
 };
 
-// Writes the script and the pictures into `folder`. False with a one-line reason naming the
-// picture: one the player does not read as it is, or one that cannot be copied.
+// Writes the script and the pictures into `folder`: those the player reads as they are copied,
+// the others made into MGB files by the converter (at their size, or fitted). False with a
+// one-line reason naming the picture: one that cannot be copied or converted.
 bool MakeSlideshow(const std::vector<std::string>& pictures, const SlideshowSettings& settings,
                    const std::string& folder, std::string* reason);

@@ -4,11 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "frontend/module_loader.h"
+#include "frontend/convert_module.h"
 #include "frontend/options.h"
 #include "frontend/run.h"
 #include "tools/check/check_main.h"
-#include "tools/convert/module.h"
 
 namespace {
 
@@ -49,19 +48,12 @@ int NewVerb(std::span<const std::string> args) {
 // converter's module, which only this verb loads.
 int ConvertVerb(std::span<const std::string> args) {
   std::string error;
-  auto* convert = reinterpret_cast<FlipshowConvertMain*>(
-      LoadModuleEntry(FLIPSHOW_CONVERT_MODULE, FLIPSHOW_CONVERT_ENTRY, "the converter", &error));
-  if (convert == nullptr) {
+  const int status = RunConverter(std::vector<std::string>(args.begin(), args.end()), &error);
+  if (status < 0) {
     std::fprintf(stderr, "flipshow convert: %s\n", error.c_str());
     return 2;
   }
-  std::vector<std::string> words = {"flipshow convert"};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  std::fflush(stdout);
-  return convert(static_cast<int>(words.size()), argv.data());
+  return status;
 }
 
 const Verb kVerbs[] = {

@@ -468,22 +468,53 @@ TEST(ShowFormsTest, PicturesPlayAsASlideshowCentredOnAClearedScreen) {
   for (size_t i = 0; i < changes.size(); ++i) EXPECT_EQ(changes[i].first, static_cast<int>(i % 3) + 1);
   for (size_t i = 1; i < changes.size(); ++i) EXPECT_NEAR(changes[i].second - changes[i - 1].second, 1500, 20);
 
-  // Pictures the player does not read as they are: refused, saying to convert them.
+}
+
+// True when a screen PNG shows only white and `area` pixels of `level`.
+bool ShowsOnly(const std::string& png, int level, int area) {
+  std::vector<uint8_t> levels;
+  if (!ReadScreenPng(png, &levels)) return false;
+  int counts[4] = {};
+  for (uint8_t l : levels) ++counts[l & 3];
+  return counts[level] == area && counts[0] == 640 * 240 - area;
+}
+
+TEST(ShowFormsTest, PicturesThePlayerDoesNotReadAreConvertedForTheSlideshowAndFitted) {
+  TempTree tree;
+  tree.MakeDir("tmp");
+  // A gray picture (170: light gray) of 200 x 100, and an 8 x 8 black BMP stored top-down.
+  std::string pgm = "P5\n200 100\n255\n" + std::string(200 * 100, static_cast<char>(170));
+  tree.Write("gray.pgm", pgm);
   BmpPicture topDown;
   topDown.width = 8;
   topDown.height = 8;
   topDown.pixels.assign(8 * 8 * 3, 0);
   topDown.topDown = true;
   tree.Write("down.bmp", EncodeBmp(topDown));
-  tree.Write("photo.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
-  for (const auto& [file, what] : std::vector<std::pair<std::string, std::string>>{
-           {"down.bmp", "a top-down BMP"}, {"photo.png", "a PNG picture"}}) {
-    const BinaryResult r = RunWithTemp(tree.Path("tmp"), {tree.Path("pics/one.mgb"), tree.Path(file), "--headless"});
-    EXPECT_EQ(r.status, 1) << file;
-    EXPECT_EQ(r.err, "flipshow: " + tree.Path(file) + ": " + what +
-                         ", which the player does not read as it is: convert it first (flipshow convert)\n");
-    EXPECT_TRUE(fs::is_empty(tree.Path("tmp")));
+  const BinaryResult r = RunWithTemp(tree.Path("tmp"), {tree.Path("gray.pgm"), tree.Path("down.bmp"), "--fit", "100x100",
+                                                        "--headless", "--keys", "wait:800,Enter", "--frames",
+                                                        tree.Path("frames")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  bool gray = false, black = false;
+  for (const FrameFile& frame : ListFrames(tree.Path("frames"))) {
+    gray = gray || ShowsOnly(frame.path, 1, 100 * 50);
+    black = black || (gray && ShowsOnly(frame.path, 3, 100 * 100));
   }
+  EXPECT_TRUE(gray) << "the gray picture was not shown fitted into 100 x 100";
+  EXPECT_TRUE(black) << "the BMP was not shown after it, fitted";
+  EXPECT_TRUE(fs::is_empty(tree.Path("tmp")));
+
+  // A picture that cannot be converted either: refused, after the converter's own line.
+  tree.Write("photo.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+  const BinaryResult bad = RunWithTemp(tree.Path("tmp"), {tree.Path("down.bmp"), tree.Path("photo.png"), "--headless"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(Lines(bad.err), 2) << bad.err;
+  EXPECT_NE(bad.err.find("flipshow: " + tree.Path("photo.png") + ": a PNG picture, which the player does not read as "
+                         "it is, and the converter could not convert it"), std::string::npos) << bad.err;
+  EXPECT_TRUE(fs::is_empty(tree.Path("tmp")));
+  const BinaryResult badFit = RunFlipshow({tree.Path("down.bmp"), "--fit", "100", "--headless"});
+  EXPECT_EQ(badFit.status, 2);
+  EXPECT_NE(badFit.err.find("--fit takes WxH"), std::string::npos) << badFit.err;
 }
 
 TEST(ShowFormsTest, FramesReplaceTheFramesOfAnEarlierRunAndNothingElse) {
