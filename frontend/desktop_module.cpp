@@ -1,21 +1,10 @@
-// The entry point of the desktop module, and the host functions the backend calls, passed on
-// to the program's.
+// The entry point of the desktop module.
 #include "frontend/desktop_module.h"
 
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <type_traits>
-
-#include "platform/host/runtime.h"
-
-namespace {
-
-DesktopHost programHost{};
-
-}  // namespace
-
-bool HostKeyMessageHeld(uint16_t virtualKey) { return programHost.keyMessageHeld(virtualKey); }
 
 extern "C" __attribute__((visibility("default"))) Backend* flipshow_desktop_open(int version, const DesktopHost* host,
                                                                                 const DesktopSettings* settings,
@@ -24,9 +13,8 @@ extern "C" __attribute__((visibility("default"))) Backend* flipshow_desktop_open
   if (version != kDesktopInterface) {
     why = "the window part " FLIPSHOW_DESKTOP_MODULE " belongs to another build of flipshow";
   } else {
-    programHost = *host;
     auto backend = std::make_unique<SdlBackend>();
-    if (backend->Open(*settings, &why)) return backend.release();
+    if (backend->Open(*settings, *host, &why)) return backend.release();
   }
   if (errorSize > 0) std::snprintf(error, errorSize, "%s", why.c_str());
   return nullptr;

@@ -1,7 +1,7 @@
 // The desktop frontend is a module of its own (flipshow-desktop.so), loaded only by a run that
 // opens a window, so that a headless run maps none of SDL's or the window system's libraries.
-// The module is linked without the host shell: the host functions the backend calls are the
-// program's, handed to the module's one entry point in DesktopHost.
+// The module is linked without the host shell and the player: what the backend asks of them
+// are the program's functions, handed to the module's one entry point in DesktopHost.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -14,12 +14,7 @@
 
 // Changes whenever DesktopSettings, DesktopHost, Backend or the entry point's arguments do, so
 // that a module left from another build refuses to open instead of misreading them.
-constexpr int kDesktopInterface = 1;
-
-// The program's host functions that the backend calls.
-struct DesktopHost {
-  bool (*keyMessageHeld)(uint16_t virtualKey);  // HostKeyMessageHeld
-};
+constexpr int kDesktopInterface = 2;
 
 extern "C" {
 // Opens the window (see SdlBackend::Open). The backend, owned by the caller, or nullptr with

@@ -4,11 +4,8 @@
 
 #include <filesystem>
 
-namespace {
-
 namespace fs = std::filesystem;
 
-// The program's own file, as the system knows it.
 std::string ProgramPath() {
 #if defined(__linux__)
   std::error_code ec;
@@ -17,8 +14,6 @@ std::string ProgramPath() {
 #endif
   return "";
 }
-
-}  // namespace
 
 std::string OneLine(std::string text) {
   for (char& c : text) {

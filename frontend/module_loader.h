@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+// The program's own file, as the system knows it ("" when it cannot tell); what it brings
+// along (its modules, the demo show) is found from its folder.
+std::string ProgramPath();
+
 // Where the module `fileName` is looked for, in order, for a program at `programPath`.
 std::vector<std::string> ModuleCandidates(const std::string& programPath, const char* fileName);
 

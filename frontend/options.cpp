@@ -224,7 +224,15 @@ std::string UsageText() {
          "headless with --headless.\n" +
          OptionsUsage(InfosOf(PlayOptions())) +
          "\nEvery value can also be given as --option=VALUE, and read from a file as @FILE (@@ for a\n"
-         "value that starts with @).\n";
+         "value that starts with @).\n"
+         "\nKeys in the window, besides the player's (Enter, the cursor keys, F1-F10, Alt, Escape,\n"
+         "Home, Page Up/Down); they mean nothing to the player:\n"
+         "  q, Ctrl+Q, Ctrl+W  close the window, as its close button does (the state file is saved)\n"
+         "  F11                fullscreen, and back\n"
+         "  F12                save the screen as flipshow-YYYYMMDD-HHMMSS.png in $XDG_PICTURES_DIR\n"
+         "                     or the current folder\n"
+         "Alt goes to the player when it is let go with no other key pressed meanwhile (Alt+Tab is\n"
+         "not the Alt key). The title shows the view and its centre while the cursor keys move it.\n";
 }
 
 std::string HintText() {

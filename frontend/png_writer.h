@@ -15,11 +15,13 @@ constexpr uint8_t kLevelGrays[4] = {255, 170, 85, 0};
 
 // True when the file was written.
 bool WriteScreenPng(const std::string& path, const uint8_t* screen);
+// The same into an open stream, which stays open. True when every byte was handed to it.
+bool WriteScreenPng(FILE* fp, const uint8_t* screen);
 // The visible pixels as 8-bit grays, 640 x 240, row after row.
 void ScreenToGrays(const uint8_t* screen, uint8_t* grays);
 // The first `width` pixels of a packed row (pixel 4b + i in bits 2i and 2i + 1 of byte b) as
 // 8-bit grays.
 void PackedRowToGrays(const uint8_t* packed, int width, uint8_t* grays);
-// Writes `height` rows of `width` 8-bit grays to an open stream; the caller closes it. True
-// when every byte was handed to the stream.
-bool WriteGrayPng(FILE* fp, const uint8_t* grays, int width, int height);
+// Writes `height` rows of `width` 8-bit grays to an open stream, or with `channels` 2 of
+// gray and alpha pairs; the caller closes it. True when every byte was handed to the stream.
+bool WriteGrayPng(FILE* fp, const uint8_t* grays, int width, int height, int channels = 1);

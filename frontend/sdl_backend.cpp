@@ -21,7 +21,6 @@
 
 #include "frontend/png_writer.h"
 #include "platform/host/messages.h"
-#include "platform/host/runtime.h"
 #include "platform/host/screen.h"
 
 namespace {
@@ -39,6 +38,8 @@ constexpr unsigned long kNapSlackNs = 4000000;
 // drivers draw into no window (offscreen, dummy) or onto the console (KMSDRM), so they are
 // used only when asked for by name.
 constexpr const char* kWindowSystems[] = {"x11", "wayland", "windows", "cocoa"};
+
+constexpr const char* kProgramName = "FLIPSHOW";
 
 bool IsWindowSystem(const char* driver) {
   for (const char* name : kWindowSystems) {
@@ -154,6 +155,27 @@ uint16_t VirtualKeyOfSdlKey(int32_t sdlKey, bool* repeats) {
   return 0;
 }
 
+WindowKey WindowKeyOfSdlKey(int32_t sdlKey, uint16_t sdlMod) {
+  const bool ctrl = (sdlMod & KMOD_CTRL) != 0;
+  switch (sdlKey) {
+    case SDLK_q: return (sdlMod & KMOD_ALT) == 0 ? WindowKey::kClose : WindowKey::kNone;
+    case SDLK_w: return ctrl ? WindowKey::kClose : WindowKey::kNone;
+    case SDLK_F11: return WindowKey::kFullscreen;
+    case SDLK_F12: return WindowKey::kScreenshot;
+    default: return WindowKey::kNone;
+  }
+}
+
+std::string WindowTitle(const std::string& show, bool withView, int16_t viewX, int16_t viewY) {
+  std::string title = show.empty() ? "" : show + " - ";
+  if (withView) {
+    // The centre as a hotspot file writes a point, x,y.
+    title += "view " + std::to_string(viewX) + "," + std::to_string(viewY) + " - centre " +
+             std::to_string(viewX + kScreenVisibleWidth / 2) + "," + std::to_string(viewY + kScreenLines / 2) + " - ";
+  }
+  return title + kProgramName;
+}
+
 SdlBackend::~SdlBackend() {
   if (audio_ != 0) SDL_CloseAudioDevice(audio_);
   if (frame_ != nullptr) SDL_FreeSurface(frame_);
@@ -161,8 +183,11 @@ SdlBackend::~SdlBackend() {
   if (videoStarted_) SDL_Quit();
 }
 
-bool SdlBackend::Open(const DesktopSettings& settings, std::string* error) {
+bool SdlBackend::Open(const DesktopSettings& settings, const DesktopHost& host, std::string* error) {
   settings_ = settings;
+  host_ = host;
+  show_ = settings.show != nullptr ? settings.show : "";
+  settings_.show = nullptr;  // the caller's; show_ is the backend's copy
   // Screen memory is copied into the window's own pixels; no GL context is needed for that.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   videoStarted_ = true;  // what StartVideo started, SDL_Quit ends
@@ -180,7 +205,7 @@ bool SdlBackend::Open(const DesktopSettings& settings, std::string* error) {
     width = desktop.w;
     height = desktop.h;
   }
-  window_ = SDL_CreateWindow("FLIPSHOW", x, y, width, height, flags);
+  window_ = SDL_CreateWindow(WindowTitle(show_, false, 0, 0).c_str(), x, y, width, height, flags);
   frame_ = SDL_CreateRGBSurfaceWithFormat(0, kScreenWidth, kScreenHeight, 32, SDL_PIXELFORMAT_XRGB8888);
   if (window_ == nullptr || frame_ == nullptr) {
     *error = NoWindow("", SDL_GetError());
@@ -259,22 +284,98 @@ void SdlBackend::HandleEvent(const void* raw) {
       } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                  event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
         Show();  // the screen as last presented, drawn again
+      } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        altChord_ = true;  // the keys went elsewhere while Alt was held (Alt+Tab)
       }
       break;
-    case SDL_KEYDOWN: {
-      bool repeats = false;
-      const uint16_t key = VirtualKeyOfSdlKey(event.key.keysym.sym, &repeats);
-      if (key == 0 || (event.key.repeat != 0 && !repeats)) break;
-      HostInput input;
-      input.key = key;
-      input.shift = (event.key.keysym.mod & KMOD_SHIFT) != 0;
-      input.ctrl = (event.key.keysym.mod & KMOD_CTRL) != 0;
-      inputs_.push_back(input);
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      HandleKey(&event);
       break;
-    }
     default:
       break;
   }
+}
+
+void SdlBackend::HandleKey(const void* raw) {
+  const SDL_KeyboardEvent& event = static_cast<const SDL_Event*>(raw)->key;
+  bool repeats = false;
+  const uint16_t key = VirtualKeyOfSdlKey(event.keysym.sym, &repeats);
+  HostInput input;
+  input.key = key;
+  input.shift = (event.keysym.mod & KMOD_SHIFT) != 0;
+  input.ctrl = (event.keysym.mod & KMOD_CTRL) != 0;
+  if (key == kKeyAlt) {
+    if (event.type == SDL_KEYDOWN) {
+      if (!altHeld_) altChord_ = false;
+      altHeld_ = true;
+    } else if (altHeld_) {
+      altHeld_ = false;
+      // A release that comes because the window lost the keyboard is no press of Alt.
+      if (!altChord_ && SDL_GetKeyboardFocus() == window_) {
+        titleShowsView_ = false;
+        UpdateTitle();
+        inputs_.push_back(input);
+      }
+    }
+    return;
+  }
+  if (event.type != SDL_KEYDOWN) return;
+  if (event.repeat == 0) altChord_ = true;  // with Alt held, a chord and not the Alt key
+  const WindowKey action = WindowKeyOfSdlKey(event.keysym.sym, event.keysym.mod);
+  if (action != WindowKey::kNone) {
+    if (event.repeat != 0) return;
+    if (action == WindowKey::kClose) {
+      HostInput close;
+      close.kind = HostInput::Kind::kClose;
+      inputs_.push_back(close);
+    } else if (action == WindowKey::kFullscreen) {
+      ToggleFullscreen();
+    } else if (host_.saveScreenshot != nullptr) {
+      host_.saveScreenshot(screen_.data());  // the screen as the window shows it
+    }
+    return;
+  }
+  if (key == 0 || (event.repeat != 0 && !repeats)) return;
+  titleShowsView_ = key == kKeyLeft || key == kKeyRight || key == kKeyUp || key == kKeyDown;
+  if (!titleShowsView_) UpdateTitle();
+  inputs_.push_back(input);
+}
+
+void SdlBackend::ToggleFullscreen() {
+  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+  const int scale = std::max(1, settings_.scale);
+  SDL_Rect display{0, 0, kScreenWidth * scale, kScreenHeight * scale};
+  SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &display);
+  if (!full) {
+    // Borderless over the whole display first, as at the start with --fullscreen, so that it
+    // is covered even where nothing manages windows; then fullscreen for a window manager.
+    SDL_SetWindowBordered(window_, SDL_FALSE);
+    SDL_SetWindowPosition(window_, display.x, display.y);
+    SDL_SetWindowSize(window_, display.w, display.h);
+    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  } else {
+    // Back to a window of the chosen scale, centred, whichever way the run began.
+    SDL_SetWindowFullscreen(window_, 0);
+    SDL_SetWindowBordered(window_, SDL_TRUE);
+    SDL_SetWindowSize(window_, kScreenWidth * scale, kScreenHeight * scale);
+    SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  }
+  SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
+  Show();
+}
+
+// The title follows the view while it shows it, and loses it when another key goes to the
+// player.
+void SdlBackend::UpdateTitle() {
+  int16_t x = titleViewX_, y = titleViewY_;
+  if (titleShowsView_ && host_.viewOrigin != nullptr) host_.viewOrigin(&x, &y);
+  const bool shown = titleViewShown_;
+  if (shown == titleShowsView_ && x == titleViewX_ && y == titleViewY_) return;
+  titleViewShown_ = titleShowsView_;
+  titleViewX_ = x;
+  titleViewY_ = y;
+  SDL_SetWindowTitle(window_, WindowTitle(show_, titleShowsView_, x, y).c_str());
 }
 
 void SdlBackend::TakeEvents() {
@@ -349,6 +450,7 @@ bool SdlBackend::PollInput(HostInput* input) {
 void SdlBackend::Present(const uint8_t* screen) {
   source_ = screen;
   pending_ = true;
+  if (titleShowsView_) UpdateTitle();
   ShowIfDue();
 }
 
@@ -432,7 +534,7 @@ int16_t SdlBackend::BatteryState() {
 bool SdlBackend::KeyHeld(uint16_t virtualKey) {
   // The modifiers that came with the key being handled count as held (a quick Shift+F1 is
   // over by the time the player asks), and so does whatever is held down now.
-  if (HostKeyMessageHeld(virtualKey)) return true;
+  if (host_.keyMessageHeld != nullptr && host_.keyMessageHeld(virtualKey)) return true;
   const SDL_Keymod mod = SDL_GetModState();
   if (virtualKey == kKeyShift) return (mod & KMOD_SHIFT) != 0;
   if (virtualKey == kKeyCtrl) return (mod & KMOD_CTRL) != 0;

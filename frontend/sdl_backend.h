@@ -16,8 +16,33 @@ struct DesktopSettings {
   bool fullscreen = false;
   Palette palette = Palette::kLcd;
   bool mute = false;
-  int16_t battery = -1;  // -1: from the machine's power state
+  int16_t battery = -1;   // -1: from the machine's power state
+  const char* show = "";  // the show's name for the window title ("" for none)
 };
+
+// What the backend asks of the program it plays in (the module is linked without the host
+// shell and the player).
+struct DesktopHost {
+  bool (*keyMessageHeld)(uint16_t virtualKey);  // HostKeyMessageHeld
+  // The player's view origin: the picture pixel at the screen's top-left corner.
+  void (*viewOrigin)(int16_t* x, int16_t* y);
+  // Saves a screen (screen memory's layout) as a screenshot file and says on stderr where, or
+  // why not.
+  void (*saveScreenshot)(const uint8_t* screen);
+};
+
+// What a key does to the window itself rather than to the player.
+enum class WindowKey {
+  kNone,
+  kClose,       // q, Ctrl+Q, Ctrl+W: as the window's close button
+  kFullscreen,  // F11: into or out of fullscreen
+  kScreenshot,  // F12: the screen as the window shows it, saved as a PNG
+};
+WindowKey WindowKeyOfSdlKey(int32_t sdlKey, uint16_t sdlMod);
+
+// The window title: the show's name and, once the cursor keys have moved the view, its origin
+// and centre (the point a hotspot jump measures from).
+std::string WindowTitle(const std::string& show, bool withView, int16_t viewX, int16_t viewY);
 
 // The power state as the host reports it: 0..3 on battery for 0-24, 25-49, 50-74 and
 // 75-100 percent; 4 for mains power, charging, charged, no battery or an unknown state.
@@ -35,7 +60,7 @@ class SdlBackend : public Backend {
   ~SdlBackend() override;
   // Opens the window (and the sound device unless muted). False with a one-line reason when
   // there is no window to be had; a missing sound device only means no sound.
-  bool Open(const DesktopSettings& settings, std::string* error);
+  bool Open(const DesktopSettings& settings, const DesktopHost& host, std::string* error);
 
   uint32_t Now() override;
   void WaitForInput(uint32_t deadline) override;
@@ -54,10 +79,15 @@ class SdlBackend : public Backend {
   void TakeQueuedEvents();
   void Nap(uint32_t ms);
   void HandleEvent(const void* event);
+  void HandleKey(const void* event);
+  void ToggleFullscreen();
+  void UpdateTitle();
   void ShowIfDue();
   void Show();
 
   DesktopSettings settings_;
+  DesktopHost host_{};
+  std::string show_;
   struct SDL_Window* window_ = nullptr;
   struct SDL_Surface* frame_ = nullptr;  // 640 x 240 in the palette's colours
   uint32_t audio_ = 0;                   // sound device, 0 when there is none
@@ -72,6 +102,16 @@ class SdlBackend : public Backend {
   std::vector<uint8_t> screen_;      // screen memory as last shown
   std::deque<HostInput> inputs_;
   bool videoStarted_ = false;
+  // Alt goes to the player when it is let go, and only when no other key was pressed while
+  // it was held: Alt+Tab and the other chords of the window manager are not the Alt key.
+  bool altHeld_ = false;
+  bool altChord_ = false;
+  // The title shows the view once a cursor key has moved it, until another key goes to the
+  // player.
+  bool titleShowsView_ = false;
+  bool titleViewShown_ = false;  // what the title shows now
+  int16_t titleViewX_ = 0;
+  int16_t titleViewY_ = 0;
   // The power state, looked at once a second while the player asks for it.
   bool powerWatched_ = false;
   uint32_t powerCheckedAt_ = 0;

@@ -14,7 +14,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -31,6 +33,8 @@
 #include "frontend/sdl_backend.h"
 #endif
 #include "platform/host/messages.h"
+#include "tests/support/png_reader.h"
+#include "tests/support/process.h"
 #include "tests/support/run_binary.h"
 #include "tests/support/temp_tree.h"
 #include "tools/picture_writer.h"
@@ -42,75 +46,6 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
-
-// An environment variable set (or unset) for one test and put back after it.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value != nullptr) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
-// Starts a program with the environment of the test, the variables in `set` set (to nullopt:
-// unset); its output goes to `log`.
-pid_t Spawn(const std::vector<std::string>& args, const std::map<std::string, std::optional<std::string>>& set,
-            const std::string& log) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string entry = *e;
-    if (set.count(entry.substr(0, entry.find('='))) == 0) env.push_back(entry);
-  }
-  for (const auto& [name, value] : set) {
-    if (value) env.push_back(name + "=" + *value);
-  }
-  std::vector<char*> argv, envp;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
-// Waits up to `limit` for a child to end; its exit status, or -1 when it did not end.
-int WaitFor(pid_t pid, milliseconds limit) {
-  const auto until = steady_clock::now() + limit;
-  for (;;) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (steady_clock::now() > until) return -1;
-    std::this_thread::sleep_for(milliseconds(20));
-  }
-}
-
-void Stop(pid_t pid) {
-  if (pid <= 0) return;
-  kill(pid, SIGKILL);
-  WaitFor(pid, milliseconds(5000));
-}
 
 // A show that waits for Enter on a picture larger than the screen, so the cursor keys scroll.
 void WriteShow(const TempTree& tree, const std::string& folder) {
@@ -276,6 +211,74 @@ std::string SuppressBusLeak(const TempTree& tree) {
   return "suppressions=" + tree.Path("lsan.supp") + ":print_suppressions=0";
 }
 
+// Xvfb, xdotool and ImageMagick's import, or the name of the one that is missing ("").
+std::string MissingWindowTool() {
+  for (const char* tool : {"Xvfb", "xdotool", "import"}) {
+    if (!HaveTool(tool)) return tool;
+  }
+  return "";
+}
+
+// A window run of flipshow on a virtual display: started with its arguments, found by its
+// title, driven with xdotool, and waited for as it ends.
+class WindowRun {
+ public:
+  WindowRun(const VirtualDisplay& display, const TempTree& tree, const std::string& name,
+            const std::vector<std::string>& args, std::map<std::string, std::optional<std::string>> env = {},
+            const std::string& folder = "")
+      : display_(display.name()), log_(tree.Path(name + ".log")) {
+    std::vector<std::string> argv = {FLIPSHOW_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    env.emplace("DISPLAY", display_);
+    env.emplace("LSAN_OPTIONS", SuppressBusLeak(tree));
+    pid_ = Spawn(argv, env, log_, folder);
+    const std::optional<std::string> found = Xdotool("search --sync --name 'FLIPSHOW$'");
+    if (found && !found->empty()) window_ = found->substr(0, found->find('\n'));
+  }
+  ~WindowRun() { Stop(pid_); }
+  // The window's id, "" when none appeared.
+  const std::string& window() const { return window_; }
+  // Runs xdotool commands ("key q", "keydown alt key Right keyup alt"); its output, or nullopt
+  // when it failed.
+  std::optional<std::string> Xdotool(const std::string& commands) const {
+    return Capture("DISPLAY=" + display_ + " timeout 20 xdotool " + commands + " 2>/dev/null");
+  }
+  // Gives the window the keyboard, then the keys, each pressed and let go, 40 ms apart.
+  bool Keys(const std::string& keys) const {
+    return Xdotool("windowfocus --sync " + window_ + " key --delay 40 " + keys).has_value();
+  }
+  // The window's title once it is `want`, or the last one seen within 10 s.
+  std::string TitleOnce(const std::string& want) const {
+    const auto until = steady_clock::now() + milliseconds(10000);
+    std::string title;
+    do {
+      title = Xdotool("getwindowname " + window_).value_or("");
+      if (!title.empty() && title.back() == '\n') title.pop_back();
+      if (title == want) break;
+      std::this_thread::sleep_for(milliseconds(50));
+    } while (steady_clock::now() < until);
+    return title;
+  }
+  // The exit status once the run has ended (within 10 s), or -1.
+  int End() {
+    const int status = WaitFor(pid_, milliseconds(10000));
+    if (status >= 0) pid_ = -1;
+    return status;
+  }
+  std::string Log() const {
+    std::ifstream in(log_);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+ private:
+  std::string display_;
+  std::string log_;
+  pid_t pid_ = -1;
+  std::string window_;
+};
+
 TEST(DesktopTest, TheWindowShowsWhatTheHeadlessPlayerShowsForTheSameKeys) {
   for (const char* tool : {"Xvfb", "xdotool", "import"}) {
     if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
@@ -312,7 +315,7 @@ TEST(DesktopTest, TheWindowShowsWhatTheHeadlessPlayerShowsForTheSameKeys) {
   ASSERT_GT(player, 0);
 
   const std::string xdotool = "DISPLAY=" + display.name() + " timeout 20 xdotool ";
-  const std::optional<std::string> found = Capture(xdotool + "search --sync --name '^FLIPSHOW$' 2>/dev/null");
+  const std::optional<std::string> found = Capture(xdotool + "search --sync --name ' - FLIPSHOW$' 2>/dev/null");
   if (!found || found->empty()) Stop(player);
   ASSERT_TRUE(found && !found->empty()) << "no window appeared: " << tree.Read("desktop.log");
   const std::string window = found->substr(0, found->find('\n'));
@@ -355,6 +358,65 @@ TEST(DesktopTest, KeysBecomeVirtualKeysAndOnlyScrollingKeysRepeat) {
     EXPECT_EQ(VirtualKeyOfSdlKey(c.sdlKey, &repeats), c.virtualKey) << SDL_GetKeyName(c.sdlKey);
     EXPECT_EQ(repeats, c.repeats) << SDL_GetKeyName(c.sdlKey);
   }
+}
+
+TEST(DesktopTest, QCtrlQCtrlWF11AndF12AreTheWindowsOwnKeys) {
+  const struct {
+    int32_t sdlKey;
+    uint16_t mod;
+    WindowKey action;
+  } kCases[] = {
+      {SDLK_q, KMOD_NONE, WindowKey::kClose},       {SDLK_q, KMOD_LSHIFT, WindowKey::kClose},
+      {SDLK_q, KMOD_RCTRL, WindowKey::kClose},      {SDLK_q, KMOD_LALT, WindowKey::kNone},
+      {SDLK_w, KMOD_LCTRL, WindowKey::kClose},      {SDLK_w, KMOD_NONE, WindowKey::kNone},
+      {SDLK_w, KMOD_SHIFT, WindowKey::kNone},       {SDLK_F11, KMOD_NONE, WindowKey::kFullscreen},
+      {SDLK_F12, KMOD_NONE, WindowKey::kScreenshot}, {SDLK_F10, KMOD_NONE, WindowKey::kNone},
+      {SDLK_RETURN, KMOD_CTRL, WindowKey::kNone},   {SDLK_ESCAPE, KMOD_NONE, WindowKey::kNone},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(WindowKeyOfSdlKey(c.sdlKey, c.mod), c.action) << SDL_GetKeyName(c.sdlKey) << " " << c.mod;
+    bool repeats = false;
+    // A key of the window's own is none of the player's.
+    if (c.action != WindowKey::kNone) {
+      EXPECT_EQ(VirtualKeyOfSdlKey(c.sdlKey, &repeats), 0) << SDL_GetKeyName(c.sdlKey);
+    }
+  }
+  EXPECT_EQ(WindowTitle("", false, 0, 0), "FLIPSHOW");
+  EXPECT_EQ(WindowTitle("demo", false, 7, 9), "demo - FLIPSHOW");
+  EXPECT_EQ(WindowTitle("demo", true, -40, 1000), "demo - view -40,1000 - centre 280,1120 - FLIPSHOW");
+}
+
+TEST(DesktopTest, TheShowsNameAndTheScreenshotsNameComeFromTheCommandLineAndTheClock) {
+  TempTree tree;
+  Options options;
+  EXPECT_EQ(ShowName(options), "");
+  options.drives = {{'A', tree.Path("Drive A/")}, {'D', tree.Path("other")}};
+  EXPECT_EQ(ShowName(options), "Drive A");
+  options.root = tree.Path("my show") + "/.";
+  EXPECT_EQ(ShowName(options), "my show");
+  options.shows = {"shows/TOUR.TXT"};
+  EXPECT_EQ(ShowName(options), "TOUR.TXT");
+  options.shows = {tree.Path("Harbour") + "/"};
+  EXPECT_EQ(ShowName(options), "Harbour");
+  options.shows = {"a/ONE.BMP", "TWO.BMP", "THREE.PNG"};
+  EXPECT_EQ(ShowName(options), "ONE.BMP and 2 more");
+
+  // 2026-05-04 03:02:01 in the local time zone; the name is taken, then the next one too.
+  std::tm when{};
+  when.tm_year = 126;
+  when.tm_mon = 4;
+  when.tm_mday = 4;
+  when.tm_hour = 3;
+  when.tm_min = 2;
+  when.tm_sec = 1;
+  when.tm_isdst = -1;
+  const std::time_t at = std::mktime(&when);
+  const std::string folder = tree.Path("shots");
+  EXPECT_EQ(ScreenshotPath(folder, at), folder + "/flipshow-20260504-030201.png");
+  tree.Write("shots/flipshow-20260504-030201.png", std::string("taken"));
+  EXPECT_EQ(ScreenshotPath(folder, at), folder + "/flipshow-20260504-030201-2.png");
+  tree.Write("shots/flipshow-20260504-030201-2.png", std::string("taken"));
+  EXPECT_EQ(ScreenshotPath(folder, at), folder + "/flipshow-20260504-030201-3.png");
 }
 
 TEST(DesktopTest, PowerStateBecomesFourBatteryLevelsOrMains) {
@@ -420,15 +482,23 @@ TEST(DesktopTest, AWindowOpensOnAWindowSystemOrOnTheDriverSdlVideoDriverNames) {
   ScopedEnv noWayland("WAYLAND_DISPLAY", nullptr);
   ScopedEnv noDriver("SDL_VIDEODRIVER", nullptr);
   ScopedEnv lsan("LSAN_OPTIONS", SuppressBusLeak(tree).c_str());
-  const BinaryResult none = RunFlipshow({"--root", root, "--mute"});
-  EXPECT_EQ(none.status, 2);
-  EXPECT_NE(none.err.find("without a display (DISPLAY and WAYLAND_DISPLAY are unset)"), std::string::npos) << none.err;
-  {
-    ScopedEnv x("DISPLAY", ":4093");  // no such server
-    const BinaryResult absent = RunFlipshow({"--root", root, "--mute"});
-    EXPECT_EQ(absent.status, 2);
-    EXPECT_EQ(std::count(absent.err.begin(), absent.err.end(), '\n'), 1) << absent.err;
-    EXPECT_NE(absent.err.find("on display :4093"), std::string::npos) << absent.err;
+  // No display, or one that no server answers: one line naming it, at once (the bound is only
+  // there so that a hang fails).
+  const struct {
+    const char* display;  // nullptr: unset
+    const char* said;
+  } kCases[] = {{nullptr, "without a display (DISPLAY and WAYLAND_DISPLAY are unset)"},
+                {":4093", "on display :4093"},
+                {"", "without a display (DISPLAY and WAYLAND_DISPLAY are unset)"}};
+  for (const auto& c : kCases) {
+    ScopedEnv x("DISPLAY", c.display);
+    const auto start = steady_clock::now();
+    const BinaryResult r = RunFlipshow({"--root", root, "--mute"});
+    EXPECT_LT(steady_clock::now() - start, milliseconds(10000)) << r.err;
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(r.err.rfind("flipshow: cannot open a window ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
   }
   // Named, the dummy driver plays the show in a window that is nowhere; the run loaded SDL.
   const DummyWindowRun run = RunOnTheDummyDriver(FLIPSHOW_BINARY, tree, root);
@@ -461,6 +531,237 @@ TEST(DesktopTest, TheWindowPartIsFoundBesideTheProgramOrInTheInstallTreeAndItsAb
   EXPECT_EQ(run.status, 0) << run.log;
   EXPECT_TRUE(HasLibrary(run.mapped, "libSDL2")) << DesktopLibrariesIn(run.mapped);
   EXPECT_EQ(run.dump.size(), 61440u);
+}
+
+// The show of WriteShowDrives with a second script (a black screen that waits) as F2, and the
+// state file's folder: a run that ends normally remembers the script chosen last.
+std::string WriteListedShow(const TempTree& tree) {
+  const std::string root = WriteShowDrives(tree);
+  tree.Write("root/A/BLACK.TXT", std::string("-c 3\r\n-k\r\n"));
+  tree.Write("root/D/DATA/FLIPSHOW/FLIPSHOW.TXT", std::string("A:\\SHOW.TXT\r\nA:\\BLACK.TXT\r\n"));
+  tree.MakeDir("root/D/登録ｿﾌﾄ");
+  return root;
+}
+
+const char kStateFile[] = "root/D/登録ｿﾌﾄ/FLIPSHOW.TMP";
+
+// What the headless player leaves for the same keys, closed after them: screen memory and
+// the state file. `keys` are xdotool's names, which are the headless ones here.
+struct HeadlessEnd {
+  std::string screen;
+  std::string state;
+};
+
+HeadlessEnd PlayHeadless(const TempTree& tree, const std::string& root, const std::string& keys) {
+  std::string list = "wait:1000";
+  std::istringstream words(keys);
+  for (std::string key; words >> key;) list += "," + key + ",wait:300";
+  fs::remove(tree.Path(kStateFile));
+  const BinaryResult r = RunFlipshow({"--headless", "--root", root, "--battery", "3", "--keys", list,
+                                      "--dump-screen", tree.Path("headless.bin")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  HeadlessEnd end{tree.Read("headless.bin"), tree.Read(kStateFile)};
+  fs::remove(tree.Path(kStateFile));
+  return end;
+}
+
+// A virtual display for each test, and the show of WriteListedShow.
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const std::string tool = MissingWindowTool(); !tool.empty()) GTEST_SKIP() << tool << " is not installed";
+    std::string why;
+    ASSERT_TRUE(display_.Start(&why)) << why;
+    root_ = WriteListedShow(tree_);
+  }
+
+  // What a window run left: its exit status, screen memory, state file and what it said.
+  struct WindowEnd {
+    int status = -1;
+    std::string screen;
+    std::string state;
+    std::string said;
+  };
+  // Plays the show in a window, runs the xdotool commands with the window focused once it has
+  // settled, then the quit key.
+  WindowEnd PlayThenQuit(const std::string& commands, const std::string& quit) {
+    fs::remove(tree_.Path(kStateFile));
+    WindowRun run(display_, tree_, "window",
+                  {"--root", root_, "--battery", "3", "--mute", "--dump-screen", tree_.Path("window.bin")});
+    WindowEnd end;
+    EXPECT_FALSE(run.window().empty()) << "no window appeared: " << run.Log();
+    if (run.window().empty()) return end;
+    std::this_thread::sleep_for(milliseconds(500));
+    EXPECT_TRUE(run.Xdotool("windowfocus --sync " + run.window() + " " + commands)) << commands;
+    std::this_thread::sleep_for(milliseconds(300));
+    EXPECT_TRUE(run.Keys(quit));
+    end.status = run.End();
+    end.screen = tree_.Read("window.bin");
+    end.state = tree_.Read(kStateFile);
+    end.said = run.Log();
+    return end;
+  }
+
+  TempTree tree_;
+  VirtualDisplay display_;
+  std::string root_;
+};
+
+TEST_F(WindowTest, QCtrlQAndCtrlWCloseTheWindowAsItsCloseButtonDoesAlsoOnTheHostsOwnScreen) {
+  const struct {
+    const char* keys;  // played first
+    const char* quit;
+  } kCases[] = {{"F2", "q"}, {"F2", "ctrl+q"}, {"F2", "ctrl+w"}, {"F2", "shift+q"}, {"F2 Escape", "q"},
+                {"F2 Home", "ctrl+w"}, {"Right Escape", "ctrl+q"}};
+  for (const auto& c : kCases) {
+    const HeadlessEnd want = PlayHeadless(tree_, root_, c.keys);
+    ASSERT_FALSE(want.state.empty()) << c.keys << ": the headless run kept no state";
+    const WindowEnd got = PlayThenQuit("key --delay 40 " + std::string(c.keys), c.quit);
+    EXPECT_EQ(got.status, 0) << c.keys << " " << c.quit << ": " << got.said;
+    EXPECT_EQ(got.state, want.state) << c.keys << " " << c.quit;
+    EXPECT_TRUE(got.screen == want.screen) << c.keys << " " << c.quit << ": another screen at the end";
+    EXPECT_EQ(got.said, "") << c.keys << " " << c.quit;
+  }
+}
+
+TEST_F(WindowTest, AltGoesToThePlayerWhenLetGoAloneAndNotInAChordNorWhenTheKeyboardWentElsewhere) {
+  const std::string settled = PlayHeadless(tree_, root_, "").screen;
+  ASSERT_NE(PlayHeadless(tree_, root_, "Alt").screen, settled) << "Alt must show for this test to show anything";
+  const struct {
+    const char* what;
+    const char* xdotool;  // run with the window focused; ROOT stands for the root window
+    const char* keys;     // what the player must have been given
+  } kCases[] = {
+      {"Alt alone", "key alt", "Alt"},
+      {"the right Alt alone, twice", "key --delay 300 alt_r alt_r", "Alt Alt"},
+      {"Alt with Right", "keydown alt key Right keyup alt", "Right"},
+      {"Alt with Shift and Down", "keydown alt key shift+Down keyup alt", "Shift+Down"},
+      {"Alt let go elsewhere", "keydown alt sleep 0.2 windowfocus ROOT sleep 0.2 keyup alt", ""},
+  };
+  const std::optional<std::string> rootWindow =
+      Capture("DISPLAY=" + display_.name() + " xdotool search --maxdepth 0 --name '' 2>/dev/null");
+  ASSERT_TRUE(rootWindow && !rootWindow->empty());
+  const std::string rootId = rootWindow->substr(0, rootWindow->find('\n'));
+  for (const auto& c : kCases) {
+    std::string commands = c.xdotool;
+    if (const size_t at = commands.find("ROOT"); at != std::string::npos) commands.replace(at, 4, rootId);
+    const WindowEnd got = PlayThenQuit(commands, "q");
+    EXPECT_EQ(got.status, 0) << c.what << ": " << got.said;
+    EXPECT_TRUE(got.screen == PlayHeadless(tree_, root_, c.keys).screen) << c.what << ": the player was not given " << c.keys;
+  }
+}
+
+// flipshow-YYYYMMDD-HHMMSS.png, or with -2 before the extension.
+bool IsScreenshotName(const std::string& name) {
+  const std::string shape = name.size() == 28 ? "flipshow-dddddddd-dddddd.png" : "flipshow-dddddddd-dddddd-2.png";
+  if (name.size() != shape.size()) return false;
+  for (size_t i = 0; i < shape.size(); ++i) {
+    if (shape[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(name[i])) : name[i] != shape[i]) return false;
+  }
+  return true;
+}
+
+// The PNG files in a folder.
+std::vector<std::string> PngFiles(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().extension() == ".png") names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(WindowTest, F12SavesTheScreenAsScreenshotDoesAndF11TogglesFullscreen) {
+  const TempTree& tree = tree_;
+  const std::string& root = root_;
+  const VirtualDisplay& display = display_;
+  const BinaryResult headless = RunFlipshow({"--headless", "--root", root, "--battery", "3", "--keys",
+                                             "wait:1000,Right,Down", "--screenshot", tree.Path("headless.png"),
+                                             "--dump-screen", tree.Path("headless.bin")});
+  ASSERT_EQ(headless.status, 0) << headless.err;
+  std::vector<uint8_t> want;
+  ASSERT_TRUE(ReadScreenPng(tree.Path("headless.png"), &want));
+  tree.MakeDir("pictures");
+  tree.MakeDir("here");
+
+  // Into XDG_PICTURES_DIR, then (not set) into the current folder; the window's pixels are the
+  // screen's by then, as a person would see them before pressing F12.
+  for (const bool pictures : {true, false}) {
+    const std::string folder = tree.Path(pictures ? "pictures" : "here");
+    WindowRun run(display, tree, "f12", {"--root", root, "--battery", "3", "--scale", "1", "--palette", "gray", "--mute"},
+                  {{"XDG_PICTURES_DIR", pictures ? std::optional<std::string>(folder) : std::nullopt}},
+                  tree.Path("here"));
+    ASSERT_FALSE(run.window().empty()) << "no window appeared: " << run.Log();
+    EXPECT_TRUE(run.Keys("Right Down"));
+    const std::vector<uint8_t> shown = GrabUntil(display.name(), run.window(), tree.Path("grab.rgb"),
+                                                 GraysOfDump(tree.Read("headless.bin")));
+    EXPECT_EQ(Differing(shown, GraysOfDump(tree.Read("headless.bin"))), 0u);
+    EXPECT_TRUE(run.Keys(pictures ? "F12 F12" : "F12"));
+
+    if (pictures) {
+      // F11 fills the display (with nothing managing windows too), and F11 again is the window.
+      const std::string geometry = "getwindowgeometry " + run.window();
+      EXPECT_TRUE(run.Keys("F11"));
+      auto sizeOnce = [&](const std::string& size) {
+        const auto until = steady_clock::now() + milliseconds(10000);
+        std::string said;
+        do {
+          said = run.Xdotool(geometry).value_or("");
+          if (said.find(size) != std::string::npos) break;
+          std::this_thread::sleep_for(milliseconds(50));
+        } while (steady_clock::now() < until);
+        return said;
+      };
+      EXPECT_NE(sizeOnce("1024x768").find("1024x768"), std::string::npos);
+      EXPECT_TRUE(run.Keys("F11"));
+      EXPECT_NE(sizeOnce("640x240").find("640x240"), std::string::npos);
+    }
+    EXPECT_TRUE(run.Keys("q"));
+    EXPECT_EQ(run.End(), 0) << run.Log();
+
+    const std::vector<std::string> files = PngFiles(folder);
+    EXPECT_EQ(files.size(), pictures ? 2u : 1u) << run.Log();
+    const std::string said = run.Log();
+    for (const std::string& file : files) {
+      EXPECT_TRUE(IsScreenshotName(file)) << file;
+      std::vector<uint8_t> got;
+      EXPECT_TRUE(ReadScreenPng(folder + "/" + file, &got)) << file;
+      EXPECT_TRUE(got == want) << file << " is not the screen --screenshot saved";
+      EXPECT_NE(said.find("flipshow: screenshot saved as " + folder + "/" + file + "\n"), std::string::npos) << said;
+    }
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), static_cast<long>(files.size())) << said;
+  }
+  EXPECT_EQ(PngFiles(tree.Path("here")).size(), 1u) << "a screenshot went into the current folder";
+}
+
+TEST_F(WindowTest, TheTitleNamesTheShowAndWhileTheCursorKeysMoveTheViewItsOriginAndCentre) {
+  const TempTree& tree = tree_;
+  const VirtualDisplay& display = display_;
+  WriteShow(tree, "Harbour walk/A");
+  tree.Write("Harbour walk/D/DATA/FLIPSHOW/FLIPSHOW.TXT", std::string("A:\\SHOW.TXT\r\n"));
+  {
+    WindowRun run(display, tree, "title", {"--root", tree.Path("Harbour walk/"), "--mute"});
+    ASSERT_FALSE(run.window().empty()) << "no window appeared: " << run.Log();
+    EXPECT_EQ(run.TitleOnce("Harbour walk - FLIPSHOW"), "Harbour walk - FLIPSHOW");
+    // Right moves the view 4 pixels, Down 1 line, Shift+Right 40 pixels; the centre is 320
+    // and 120 pixels on.
+    EXPECT_TRUE(run.Keys("Right Right Down"));
+    const std::string moved = "Harbour walk - view 8,1 - centre 328,121 - FLIPSHOW";
+    EXPECT_EQ(run.TitleOnce(moved), moved);
+    EXPECT_TRUE(run.Keys("shift+Right"));
+    const std::string further = "Harbour walk - view 48,1 - centre 368,121 - FLIPSHOW";
+    EXPECT_EQ(run.TitleOnce(further), further);
+    // Another key for the player (Page Down draws the screen again) and the title is the show's.
+    EXPECT_TRUE(run.Keys("Next"));
+    EXPECT_EQ(run.TitleOnce("Harbour walk - FLIPSHOW"), "Harbour walk - FLIPSHOW");
+    EXPECT_TRUE(run.Keys("q"));
+    EXPECT_EQ(run.End(), 0) << run.Log();
+  }
+  WindowRun script(display, tree, "script", {tree.Path("Harbour walk/A/SHOW.TXT"), "--mute"});
+  ASSERT_FALSE(script.window().empty()) << "no window appeared: " << script.Log();
+  EXPECT_EQ(script.TitleOnce("SHOW.TXT - FLIPSHOW"), "SHOW.TXT - FLIPSHOW");
+  EXPECT_TRUE(script.Keys("q"));
+  EXPECT_EQ(script.End(), 0) << script.Log();
 }
 
 #else
