@@ -2,17 +2,27 @@
 # and the hotspot file in A:\SHOWS, the state file's folder D:\登録ｿﾌﾄ); tools/demo_gen draws
 # its pictures at build time. Targets:
 #   demo_drives      (built by default) assembles the show in ${CMAKE_BINARY_DIR}/demo-drives:
-#                    demo/ + the pictures in A/SHOWS/PIC + UNISHELL.DLL on I: (when built). A
-#                    state file already there is kept, so the chosen script is remembered.
-#   demo             plays it: in a window when a display is present, otherwise headless,
-#                    writing its frames to ${CMAKE_BINARY_DIR}/demo-frames.
+#                    demo/ + the pictures in A/SHOWS/PIC + UNISHELL.DLL on I: (when built).
+#                    This is the show as installed and as `flipshow --demo` copies it; nothing
+#                    plays it where it is, so it never holds a state file.
+#   demo             plays it: in a window when a display is present, from the copy in
+#                    ${CMAKE_BINARY_DIR}/demo (the window's title names it), brought up to
+#                    date each time and keeping its state file, so the next run starts with
+#                    the show chosen last;
+#                    otherwise headless from a fresh copy in ${CMAKE_BINARY_DIR}/demo-headless
+#                    (its keys start from the tour, and its state stays apart from the
+#                    window's), writing its frames to ${CMAKE_BINARY_DIR}/demo-frames.
 #   demo_screenshot  renders docs/demo.png in the source tree from a fresh copy of the show.
 # A cross build assembles the show but has neither of the two targets that play it, as its
 # player does not run where it is built.
 #
-# Run as a script (cmake -DFLIPSHOW=... -DDRIVES=... -DFRAMES=... -P 90-demo.cmake) this file
-# is the player of the `demo` target, choosing between the window and the headless run when
-# the target runs rather than when the build is configured.
+# Run as a script (cmake -DFLIPSHOW=... -DDRIVES=... -DPLAY=... -DHEADLESS=... -DFRAMES=... -P
+# 90-demo.cmake) this file is the player of the `demo` target, choosing between the window and
+# the headless run when the target runs rather than when the build is configured.
+
+# The player's state file (D:\登録ｿﾌﾄ\FLIPSHOW.TMP, any case) and the temporary files it is
+# written through: never part of a copy of the show that is to start afresh.
+set(FLIPSHOW_DEMO_STATE_REGEX "/([Ff][Ll][Ii][Pp][Ss][Hh][Oo][Ww]\\.[Tt][Mm][Pp]|\\.[^/]*)$")
 
 # The keys of the headless run: the tour with some scrolling, the panorama's automatic
 # scrolling, a visit to the city map's town hall and harbour, then the format gallery.
@@ -25,12 +35,15 @@ string(REPLACE ";" "" FLIPSHOW_DEMO_KEYS "${FLIPSHOW_DEMO_KEYS}")
 
 if(CMAKE_SCRIPT_MODE_FILE)
   if(NOT "$ENV{DISPLAY}$ENV{WAYLAND_DISPLAY}" STREQUAL "")
-    message(STATUS "Playing the demo show in a window (F1 F2 F3 Shift+F1 choose a show; close the window to end)")
-    execute_process(COMMAND ${FLIPSHOW} --root ${DRIVES} RESULT_VARIABLE status)
+    file(COPY ${DRIVES}/ DESTINATION ${PLAY} REGEX "${FLIPSHOW_DEMO_STATE_REGEX}" EXCLUDE)
+    message(STATUS "Playing the demo show in a window (F1 F2 F3 Shift+F1 choose a show; q or the "
+                   "window's close button ends it)")
+    execute_process(COMMAND ${FLIPSHOW} --root ${PLAY} RESULT_VARIABLE status)
   else()
-    file(REMOVE_RECURSE ${FRAMES})
+    file(REMOVE_RECURSE ${FRAMES} ${HEADLESS})
     file(MAKE_DIRECTORY ${FRAMES})
-    execute_process(COMMAND ${FLIPSHOW} --headless --root ${DRIVES} --keys ${FLIPSHOW_DEMO_KEYS}
+    file(COPY ${DRIVES}/ DESTINATION ${HEADLESS} REGEX "${FLIPSHOW_DEMO_STATE_REGEX}" EXCLUDE)
+    execute_process(COMMAND ${FLIPSHOW} --headless --root ${HEADLESS} --keys ${FLIPSHOW_DEMO_KEYS}
                             --frames ${FRAMES} --screenshot ${FRAMES}/last.png
                     RESULT_VARIABLE status)
     file(GLOB frames ${FRAMES}/*.png)
@@ -45,6 +58,7 @@ if(CMAKE_SCRIPT_MODE_FILE)
 endif()
 
 set(FLIPSHOW_DEMO_DRIVES ${CMAKE_BINARY_DIR}/demo-drives)
+set(FLIPSHOW_DEMO_SCRIPT ${CMAKE_CURRENT_LIST_FILE})
 set(FLIPSHOW_DEMO_FRAMES ${CMAKE_BINARY_DIR}/demo-frames)
 set(demo_stamp ${CMAKE_BINARY_DIR}/demo-drives.stamp)
 file(GLOB_RECURSE demo_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/demo/*)
@@ -80,6 +94,7 @@ endif()
 
 add_custom_target(demo
   COMMAND ${CMAKE_COMMAND} -DFLIPSHOW=$<TARGET_FILE:flipshow> -DDRIVES=${FLIPSHOW_DEMO_DRIVES}
+          -DPLAY=${CMAKE_BINARY_DIR}/demo -DHEADLESS=${CMAKE_BINARY_DIR}/demo-headless
           -DFRAMES=${FLIPSHOW_DEMO_FRAMES} -P ${CMAKE_CURRENT_LIST_FILE}
   USES_TERMINAL
   VERBATIM)
@@ -103,7 +118,8 @@ add_dependencies(demo_screenshot flipshow demo_drives)
 # programs exist (at the end of the top-level directory).
 function(flipshow_demo_tests)
   if(TARGET test_e2e)
-    target_compile_definitions(test_e2e PRIVATE FLIPSHOW_DEMO_DRIVES="${FLIPSHOW_DEMO_DRIVES}")
+    target_compile_definitions(test_e2e PRIVATE FLIPSHOW_DEMO_DRIVES="${FLIPSHOW_DEMO_DRIVES}"
+                               FLIPSHOW_DEMO_SCRIPT="${FLIPSHOW_DEMO_SCRIPT}")
     add_dependencies(test_e2e demo_drives)
   endif()
 endfunction()

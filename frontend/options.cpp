@@ -159,6 +159,9 @@ const OptionSpec<Options> kPlayOptions[] = {
 
     {{"--root", nullptr, "DIR", "Drives", "drive X: is the folder DIR/X (or DIR/x)", kEveryRun}, TakeRoot},
     {{"--drive", nullptr, "X=DIR", "Drives", "drive X: is DIR (repeatable; wins over --root)", kEveryRun}, TakeDrive},
+    {{"--demo", nullptr, nullptr, "Drives", "unless a show, --root or --drive is given, play the bundled demo "
+      "show from your own copy of it, made on first use in $XDG_DATA_HOME/flipshow/demo "
+      "(~/.local/share/flipshow/demo), which keeps the show chosen last", kEveryRun}, TakeSwitch<&Options::demo>},
     {{"--program", nullptr, "DOSPATH", "Drives", "the program's own path as the player sees it (default "
       "A:\\FLIPSH10.EXE)", kEveryRun}, TakeText<&Options::program>},
 

@@ -44,6 +44,7 @@ struct Options {
   // converted for it are fitted into ("" for their own size).
   uint32_t delay = 0;
   std::string fit;
+  bool demo = false;  // the bundled demo show, from the user's copy of it, when no other is named
   bool help = false;
   bool version = false;
 };

@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "app/entry.h"
+#include "frontend/demo_show.h"
 #include "frontend/drive_setup.h"
 #include "frontend/frontends.h"
+#include "frontend/module_loader.h"
 #include "frontend/player_probe.h"
 #include "frontend/run_outputs.h"
 #include "platform/dos/heap.h"
@@ -39,8 +41,14 @@ int16_t Play(Backend* backend, const std::string& program, CallLog* log) {
 
 }  // namespace
 
-int RunPlayer(const Options& options) {
+int RunPlayer(const Options& given) {
   std::string why;
+  Options options = given;
+  // --demo stands in for a show only where none is named (a launcher's `flipshow --demo %f`).
+  if (options.demo && options.shows.empty() && options.root.empty() && options.drives.empty()) {
+    options.root = PrepareDemoCopy(ProgramPath(), &why);
+    if (options.root.empty()) return Refuse(why);
+  }
   RunDrives drives;
   std::string program;
   if (!drives.Map(options, &program, &why)) return Refuse(why, drives.FailureStatus());
