@@ -1,19 +1,23 @@
 #!/usr/bin/env bash
 # One entry point for building, testing and playing the demo.
-#   ./build.sh test   install what is missing, build the normal and the sanitizer
-#                     configurations, run every test in both
-#   ./build.sh demo   install what is missing, build, play the bundled demo show
+#   ./build.sh test   install what is missing (.ci/packages-play and .ci/packages-test), build
+#                     the normal and the sanitizer configurations, run every test in both
+#   ./build.sh demo   install what playing needs (.ci/packages-play), build the program and the
+#                     demo show only (no tests, no benchmarks), play the demo
 #   ./build.sh fuzz SECONDS
-#                     install what is missing, build the fuzz targets with clang in
+#                     install what is missing (both lists), build the fuzz targets with clang in
 #                     build-fuzz, run each for SECONDS (fuzz/run.sh says what it checks)
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc 2>/dev/null || echo 2)
 
-install_missing() {
+install_missing() {  # package lists (.ci/packages-NAME)...
   local missing=()
-  for pkg in $(grep -v '^#' .ci/packages); do
-    dpkg -s "$pkg" >/dev/null 2>&1 || missing+=("$pkg")
+  local list
+  for list in "$@"; do
+    for pkg in $(grep -v '^#' ".ci/packages-$list"); do
+      dpkg -s "$pkg" >/dev/null 2>&1 || missing+=("$pkg")
+    done
   done
   if [ ${#missing[@]} -gt 0 ]; then
     echo "installing: ${missing[*]}"
@@ -33,16 +37,16 @@ configure_and_build() {  # folder, extra cmake options...
 
 case "${1:-}" in
   test)
-    install_missing
-    configure_and_build build
+    install_missing play test
+    configure_and_build build -DBUILD_TESTING=ON -DFLIPSHOW_BENCH=ON
     ctest --test-dir build --output-on-failure -j "$jobs"
     configure_and_build build-asan -DFLIPSHOW_SANITIZE=ON -DFLIPSHOW_BENCH=OFF
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
       ctest --test-dir build-asan --output-on-failure -j "$jobs"
     ;;
   demo)
-    install_missing
-    configure_and_build build
+    install_missing play
+    configure_and_build build -DBUILD_TESTING=OFF -DFLIPSHOW_BENCH=OFF
     cmake --build build --target demo
     ;;
   fuzz)
@@ -51,7 +55,7 @@ case "${1:-}" in
       echo "usage: ./build.sh fuzz SECONDS (how long each target runs)" >&2
       exit 2
     fi
-    install_missing
+    install_missing play test
     cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
       -DCMAKE_CXX_COMPILER=clang++ -DFLIPSHOW_FUZZ=ON -DFLIPSHOW_BENCH=OFF -DBUILD_TESTING=OFF
     cmake --build build-fuzz -j "$jobs" --target fuzz_targets
