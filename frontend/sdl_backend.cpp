@@ -127,13 +127,6 @@ int16_t BatteryLevelFromPower(bool onBattery, int percent) {
   return 3;
 }
 
-uint32_t PaletteColor(Palette palette, int level) {
-  static const uint32_t kGray[4] = {0xFFFFFF, 0xAAAAAA, 0x555555, 0x000000};
-  // A reflective LCD: a pale grey-green ground and dark segments with a trace of green.
-  static const uint32_t kLcd[4] = {0xD6DCC6, 0xA2A994, 0x686F5F, 0x262B22};
-  return (palette == Palette::kGray ? kGray : kLcd)[level & 3];
-}
-
 uint16_t VirtualKeyOfSdlKey(int32_t sdlKey, bool* repeats) {
   *repeats = false;
   switch (sdlKey) {

@@ -6,10 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "frontend/palette.h"
 #include "platform/backend.h"
-
-// How the four gray levels look: plain grays, or the tint of a reflective LCD.
-enum class Palette { kGray, kLcd };
 
 struct DesktopSettings {
   int scale = 2;
@@ -47,9 +45,6 @@ std::string WindowTitle(const std::string& show, bool withView, int16_t viewX, i
 // The power state as the host reports it: 0..3 on battery for 0-24, 25-49, 50-74 and
 // 75-100 percent; 4 for mains power, charging, charged, no battery or an unknown state.
 int16_t BatteryLevelFromPower(bool onBattery, int percent);
-
-// 0xRRGGBB of gray level 0..3 in a palette.
-uint32_t PaletteColor(Palette palette, int level);
 
 // Virtual key code of an SDL key, 0 for keys the player is not given; *repeats tells whether
 // the key's auto-repeat reaches the player.
