@@ -11,6 +11,8 @@ namespace {
 
 std::unique_ptr<Backend> OpenHeadless(const Options& options, std::string*) {
   auto backend = std::make_unique<HeadlessBackend>(options.keys, options.until, options.battery);
+  backend->EndWhen(options.ending);
+  if (options.autoEnterGiven) backend->AutoEnterAfter(options.autoEnter);
   if (!options.frames.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(options.frames, ec);  // a failure shows as frames not written

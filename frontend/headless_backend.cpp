@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "frontend/png_writer.h"
+#include "platform/host/messages.h"
 #include "platform/host/runtime.h"
 #include "platform/host/screen.h"
 
@@ -28,32 +29,76 @@ bool IsFrameName(const std::string& name) {
   return DigitsAt(name, &at, 5) && name.compare(at, std::string::npos, ".png") == 0;
 }
 
+// `from` + `ms`, at most the latest time a run reaches.
+uint32_t Later(uint32_t from, uint32_t ms) {
+  return static_cast<uint32_t>(std::min<uint64_t>(uint64_t{from} + ms, kLatestRunTime));
+}
+
 }  // namespace
 
 HeadlessBackend::HeadlessBackend(std::vector<ScriptedEvent> events, uint32_t closeAt, int16_t battery)
     : events_(std::move(events)), closeAt_(closeAt), battery_(battery) {}
 
-void HeadlessBackend::WaitForInput(uint32_t deadline) {
-  uint32_t next = deadline;
+void HeadlessBackend::AutoEnterAfter(uint32_t ms) {
+  autoEnter_ = true;
+  autoEnterMs_ = ms;
+}
+
+void HeadlessBackend::EndWhen(RunEnd ending) {
+  ending_ = ending;
+  if (ending == RunEnd::kAtTime) return;
+  endKnown_ = false;
+  closeAt_ = kLatestRunTime;
+}
+
+uint32_t HeadlessBackend::NextKey() const {
+  uint32_t next = enterAt_;
   if (next_ < events_.size()) next = std::min(next, events_[next_].time);
+  return next;
+}
+
+bool HeadlessBackend::WaitsForNothing() const { return !endKnown_ && !closeSent_ && NextKey() == kNever; }
+
+void HeadlessBackend::EndSoon() {
+  endKnown_ = true;
+  closeAt_ = Later(clock_, kLastScreenMs);
+}
+
+void HeadlessBackend::WaitForInput(uint32_t deadline) {
+  keySincePresent_ = false;  // the host waits only once it has handled every key it was given
+  // The host waits with no message queued and no timer running: only input could come.
+  if (deadline == kNever && WaitsForNothing()) EndSoon();
+  uint32_t next = std::min(deadline, NextKey());
   if (!closeSent_) next = std::min(next, closeAt_);
-  if (next != UINT32_MAX && next > clock_) clock_ = next;
+  if (next != kNever && next > clock_) clock_ = next;
 }
 
 uint32_t HeadlessBackend::NextKnownInput() {
-  uint32_t next = closeSent_ ? UINT32_MAX : closeAt_;
-  if (next_ < events_.size()) next = std::min(next, events_[next_].time);
-  return next;
+  // The host repeats one quiet cycle that leaves everything as it was; with no timer running
+  // only input could change that.
+  if (WaitsForNothing() && !LookAtPlayer().timerRuns) EndSoon();
+  return std::min(closeSent_ ? kNever : closeAt_, NextKey());
 }
 
 bool HeadlessBackend::PollInput(HostInput* input) {
   if (next_ < events_.size() && events_[next_].time <= clock_ && events_[next_].time <= closeAt_) {
     *input = events_[next_++].input;
+    keySincePresent_ = true;
+    return true;
+  }
+  // The automatic Enter waits until the player has handled the keys before it, so that it
+  // comes only to a show seen waiting.
+  if (enterAt_ <= clock_ && enterAt_ <= closeAt_ && !keySincePresent_) {
+    enterAt_ = kNever;
+    *input = HostInput{};
+    input->key = kKeyEnter;
+    keySincePresent_ = true;
     return true;
   }
   if (!closeSent_ && clock_ >= closeAt_) {
     closeSent_ = true;
     next_ = events_.size();  // keys after the close never come
+    enterAt_ = kNever;
     *input = HostInput{};
     input->kind = HostInput::Kind::kClose;
     return true;
@@ -74,12 +119,36 @@ void HeadlessBackend::WriteFramesTo(const std::string& folder) {
 
 bool HeadlessBackend::KeyHeld(uint16_t virtualKey) { return HostKeyMessageHeld(virtualKey); }
 
+void HeadlessBackend::Watch() {
+  const PlayerMoment moment = LookAtPlayer();
+  if (autoEnter_) {
+    if (!moment.waitsForEnter) {
+      inWait_ = false;
+      enterAt_ = kNever;
+    } else if (!inWait_) {
+      inWait_ = true;
+      enterAt_ = Later(clock_, autoEnterMs_);
+    }
+  }
+  if (endKnown_) return;
+  if (ending_ == RunEnd::kLoop && loop_.StartedAgain(moment)) {
+    endKnown_ = true;
+    closeAt_ = clock_;
+  } else if (moment.onlyKeysGoOn && NextKey() == kNever) {
+    EndSoon();
+  }
+}
+
 void HeadlessBackend::Present(const uint8_t* screen) {
-  if (!lastFrame_.empty() && std::memcmp(lastFrame_.data(), screen, kScreenBytes) == 0) return;
-  lastFrame_.assign(screen, screen + kScreenBytes);
-  ++frameSequence_;
-  if (framesFolder_.empty()) return;
-  char name[64];
-  std::snprintf(name, sizeof name, kFrameName, clock_, frameSequence_);
-  if (!WriteScreenPng(framesFolder_ + name, screen)) frameWriteFailed_ = true;
+  keySincePresent_ = false;
+  if (!closeSent_ && (autoEnter_ || !endKnown_)) Watch();
+  if (lastFrame_.empty() || std::memcmp(lastFrame_.data(), screen, kScreenBytes) != 0) {
+    lastFrame_.assign(screen, screen + kScreenBytes);
+    ++frameSequence_;
+    if (!framesFolder_.empty()) {
+      char name[64];
+      std::snprintf(name, sizeof name, kFrameName, clock_, frameSequence_);
+      if (!WriteScreenPng(framesFolder_ + name, screen)) frameWriteFailed_ = true;
+    }
+  }
 }

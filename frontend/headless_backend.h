@@ -1,11 +1,13 @@
-// The headless backend: a virtual clock that jumps to the next event, keys from a script,
-// the close message at a set time, and frames written as PNG files.
+// The headless backend: a virtual clock that jumps to the next event, keys from a script, the
+// close message at a set time or where the show ends, an automatic Enter, and frames written as
+// PNG files.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "frontend/key_script.h"
+#include "frontend/run_ending.h"
 #include "platform/backend.h"
 
 class HeadlessBackend : public Backend {
@@ -17,6 +19,11 @@ class HeadlessBackend : public Backend {
   // names) are removed from it; the folder's other files stay.
   void WriteFramesTo(const std::string& folder);
   bool frameWriteFailed() const { return frameWriteFailed_; }
+  // Whenever the show waits for Enter with no timer running, neither busy nor paused, an Enter
+  // comes `ms` after the wait began.
+  void AutoEnterAfter(uint32_t ms);
+  // Ends the run where the show ends (kLoop, kIdle) instead of at the close time given.
+  void EndWhen(RunEnd ending);
 
   uint32_t Now() override { return clock_; }
   void WaitForInput(uint32_t deadline) override;
@@ -29,6 +36,16 @@ class HeadlessBackend : public Backend {
   bool KeyHeld(uint16_t virtualKey) override;
 
  private:
+  static constexpr uint32_t kNever = UINT32_MAX;
+  // The earliest key to come: scripted or automatic.
+  uint32_t NextKey() const;
+  // Looks at the player after a message: the automatic Enter, where the run ends.
+  void Watch();
+  // Nothing more can happen: the run ends once the last screen has been seen a while.
+  void EndSoon();
+  // True while the run's end is not known yet and no key is left to come, scripted or automatic.
+  bool WaitsForNothing() const;
+
   std::vector<ScriptedEvent> events_;
   size_t next_ = 0;
   uint32_t closeAt_;
@@ -39,4 +56,13 @@ class HeadlessBackend : public Backend {
   std::vector<uint8_t> lastFrame_;
   int frameSequence_ = 0;
   bool frameWriteFailed_ = false;
+
+  bool autoEnter_ = false;
+  uint32_t autoEnterMs_ = 0;
+  bool inWait_ = false;        // the show was seen waiting for Enter after the last message
+  uint32_t enterAt_ = kNever;  // when the automatic Enter comes
+  bool keySincePresent_ = false;  // a key was handed out that the player may not have handled yet
+  RunEnd ending_ = RunEnd::kAtTime;
+  bool endKnown_ = true;  // closeAt_ is where the run ends
+  LoopWatch loop_;
 };

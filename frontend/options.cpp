@@ -99,10 +99,23 @@ bool TakeKeys(Options* o, const std::string& v, std::string* error) {
 }
 
 bool TakeUntil(Options* o, const std::string& v, std::string* error) {
-  int64_t n = 0;
-  if (!TakeNumber(v, 0, 0xFFFFFFF0ll, "--until", "milliseconds", &n, error)) return false;
-  o->until = static_cast<uint32_t>(n);
   o->untilGiven = true;
+  if (v == "loop" || v == "idle") {
+    o->ending = v == "loop" ? RunEnd::kLoop : RunEnd::kIdle;
+    return true;
+  }
+  int64_t n = 0;
+  if (!TakeNumber(v, 0, kLatestRunTime, "--until", "milliseconds, loop or idle", &n, error)) return false;
+  o->until = static_cast<uint32_t>(n);
+  o->ending = RunEnd::kAtTime;
+  return true;
+}
+
+bool TakeAutoEnter(Options* o, const std::string& v, std::string* error) {
+  int64_t n = 0;
+  if (!TakeNumber(v, 0, 100000000, "--auto-enter", "milliseconds from 0 to 100000000", &n, error)) return false;
+  o->autoEnter = static_cast<uint32_t>(n);
+  o->autoEnterGiven = true;
   return true;
 }
 
@@ -185,8 +198,11 @@ const OptionSpec<Options> kPlayOptions[] = {
       "(Esc), Home, PageUp (PgUp, Prior), PageDown (PgDn, Next), Left, Up, Right, Down, F1..F10, with Shift+ "
       "and/or Ctrl+ before and *N after; wait:MS lets MS milliseconds pass", kHeadlessRun, ValueLength::kList},
      TakeKeys},
-    {{"--until", nullptr, "MS", "Running", "close the window at virtual time MS (default 1000 ms after the last "
-      "key)", kHeadlessRun}, TakeUntil},
+    {{"--until", nullptr, "MS", "Running", "close the window at virtual time MS; loop: once the script chosen "
+      "last has played to its end and starts again; idle: 1 s after nothing more can happen (default 1000 ms "
+      "after the last key; loop with --auto-enter)", kHeadlessRun}, TakeUntil},
+    {{"--auto-enter", nullptr, "MS", "Running", "Enter comes by itself MS milliseconds after the show began to "
+      "wait for it with no pause or automatic scrolling running", kHeadlessRun}, TakeAutoEnter},
     {{"--battery", nullptr, "N", "Running", "power state the host reports: 0..3 battery levels, 4 mains; any "
       "other number from -32768 to 32767 is a state the host does not know, and the indicator draws no icon "
       "(default: 4 headless, the machine's own in a window)", kEveryRun}, TakeBattery},
@@ -291,6 +307,9 @@ bool ParseOptions(std::span<const std::string> args, Options* o, std::string* er
       return false;
     }
   }
-  if (!o->untilGiven) o->until = o->lastKeyTime + 1000;
+  if (!o->untilGiven) {
+    o->ending = o->autoEnterGiven ? RunEnd::kLoop : RunEnd::kAtTime;
+    o->until = o->lastKeyTime + kLastScreenMs;  // keys come by kLatestKeyTime, well before the latest run time
+  }
   return true;
 }

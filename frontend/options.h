@@ -8,6 +8,7 @@
 
 #include "frontend/command_line.h"
 #include "frontend/key_script.h"
+#include "frontend/run_ending.h"
 #include "frontend/show_kind.h"
 
 struct Options {
@@ -19,6 +20,9 @@ struct Options {
   uint32_t lastKeyTime = 0;
   bool untilGiven = false;
   uint32_t until = 0;
+  RunEnd ending = RunEnd::kAtTime;  // kAtTime: the window is closed at `until`
+  bool autoEnterGiven = false;
+  uint32_t autoEnter = 0;  // ms from the start of a wait for Enter to the Enter
   bool batteryGiven = false;
   int16_t battery = 4;  // headless default; a window asks the machine unless --battery is given
   uint64_t heapLimit = 0;

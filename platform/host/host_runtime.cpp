@@ -141,6 +141,8 @@ bool HostKeyMessageHeld(uint16_t virtualKey) {
   return false;
 }
 
+const HostInput* HostKeyBeingHandled() { return host.handlingKey ? &host.currentKey : nullptr; }
+
 const std::vector<HostBeepRecord>& HostBeeps() { return host.beeps; }
 
 int32_t HostSendToWindow(uint16_t message, uint16_t word, int32_t lng) {

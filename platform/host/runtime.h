@@ -67,6 +67,9 @@ void HostClearPostedMessages();
 bool HostTimerRunning(int16_t id);
 // Modifier keys that came with the key message being handled (headless keys carry them).
 bool HostKeyMessageHeld(uint16_t virtualKey);
+// The key of the key message being handled, or nullptr while the message being handled is not
+// a key.
+const HostInput* HostKeyBeingHandled();
 // Beeps accepted by the beep queue so far (frequency, length in ms), for tests.
 struct HostBeepRecord {
   uint16_t frequency;
