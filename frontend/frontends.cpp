@@ -13,6 +13,7 @@ std::unique_ptr<Backend> OpenHeadless(const Options& options, std::string*) {
   auto backend = std::make_unique<HeadlessBackend>(options.keys, options.until, options.battery);
   backend->EndWhen(options.ending);
   if (options.autoEnterGiven) backend->AutoEnterAfter(options.autoEnter);
+  if (!options.quiet) backend->ShowProgress(!options.record.empty());
   if (!options.frames.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(options.frames, ec);  // a failure shows as frames not written
@@ -22,7 +23,9 @@ std::unique_ptr<Backend> OpenHeadless(const Options& options, std::string*) {
 }
 
 bool FinishHeadless(Backend& backend, const Options& options, std::string* error) {
-  if (!static_cast<HeadlessBackend&>(backend).frameWriteFailed()) return true;
+  HeadlessBackend& headless = static_cast<HeadlessBackend&>(backend);
+  headless.EndProgress();
+  if (!headless.frameWriteFailed()) return true;
   *error = "--frames: cannot write frames into " + options.frames;
   return false;
 }

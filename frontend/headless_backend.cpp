@@ -64,6 +64,8 @@ void HeadlessBackend::EndSoon() {
   closeAt_ = Later(clock_, kLastScreenMs);
 }
 
+int HeadlessBackend::FramesSoFar() const { return recorder_ != nullptr ? recorder_->framesWritten() : frameSequence_; }
+
 void HeadlessBackend::WaitForInput(uint32_t deadline) {
   keySincePresent_ = false;  // the host waits only once it has handled every key it was given
   // The host waits with no message queued and no timer running: only input could come.
@@ -99,6 +101,7 @@ bool HeadlessBackend::PollInput(HostInput* input) {
     closeSent_ = true;
     next_ = events_.size();  // keys after the close never come
     enterAt_ = kNever;
+    EndProgress();
     *input = HostInput{};
     input->kind = HostInput::Kind::kClose;
     return true;
@@ -145,10 +148,12 @@ void HeadlessBackend::Present(const uint8_t* screen) {
   if (lastFrame_.empty() || std::memcmp(lastFrame_.data(), screen, kScreenBytes) != 0) {
     lastFrame_.assign(screen, screen + kScreenBytes);
     ++frameSequence_;
+    if (recorder_ != nullptr && !closeSent_) recorder_->Show(clock_, screen);
     if (!framesFolder_.empty()) {
       char name[64];
       std::snprintf(name, sizeof name, kFrameName, clock_, frameSequence_);
       if (!WriteScreenPng(framesFolder_ + name, screen)) frameWriteFailed_ = true;
     }
   }
+  progress_.Tick(clock_, FramesSoFar());
 }

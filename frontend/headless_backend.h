@@ -1,14 +1,23 @@
 // The headless backend: a virtual clock that jumps to the next event, keys from a script, the
-// close message at a set time or where the show ends, an automatic Enter, and frames written as
-// PNG files.
+// close message at a set time or where the show ends, an automatic Enter, frames written as PNG
+// files or handed to a recording, and a progress line.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "frontend/key_script.h"
+#include "frontend/progress.h"
 #include "frontend/run_ending.h"
 #include "platform/backend.h"
+
+// Takes the screens of a run: each as it is from its virtual time on.
+class ScreenRecorder {
+ public:
+  virtual ~ScreenRecorder() = default;
+  virtual void Show(uint32_t time, const uint8_t* screen) = 0;
+  virtual int framesWritten() const = 0;
+};
 
 class HeadlessBackend : public Backend {
  public:
@@ -24,6 +33,14 @@ class HeadlessBackend : public Backend {
   void AutoEnterAfter(uint32_t ms);
   // Ends the run where the show ends (kLoop, kIdle) instead of at the close time given.
   void EndWhen(RunEnd ending);
+  // Hands every screen that differs from the one before to `recorder`, up to the close.
+  void RecordInto(ScreenRecorder* recorder) { recorder_ = recorder; }
+  // Shows the run's progress on stderr when it is a terminal: at once, or once it takes a while.
+  void ShowProgress(bool atOnce) { progress_.Start(atOnce); }
+  // Ends the progress line, if one is shown.
+  void EndProgress() { progress_.End(clock_, FramesSoFar()); }
+  // A stream to stderr for lines written while the run goes on (see Progress::LinesAbove).
+  std::FILE* LinesAboveProgress() { return progress_.LinesAbove(); }
 
   uint32_t Now() override { return clock_; }
   void WaitForInput(uint32_t deadline) override;
@@ -45,6 +62,7 @@ class HeadlessBackend : public Backend {
   void EndSoon();
   // True while the run's end is not known yet and no key is left to come, scripted or automatic.
   bool WaitsForNothing() const;
+  int FramesSoFar() const;
 
   std::vector<ScriptedEvent> events_;
   size_t next_ = 0;
@@ -65,4 +83,6 @@ class HeadlessBackend : public Backend {
   RunEnd ending_ = RunEnd::kAtTime;
   bool endKnown_ = true;  // closeAt_ is where the run ends
   LoopWatch loop_;
+  ScreenRecorder* recorder_ = nullptr;
+  Progress progress_;
 };

@@ -119,6 +119,23 @@ bool TakeAutoEnter(Options* o, const std::string& v, std::string* error) {
   return true;
 }
 
+bool TakeRecord(Options* o, const std::string& v, std::string* error) {
+  if (v.empty()) {
+    *error = "--record needs a file name";
+    return false;
+  }
+  o->record = v;
+  o->headless = true;
+  return true;
+}
+
+bool TakeLoops(Options* o, const std::string& v, std::string* error) {
+  int64_t n = 0;
+  if (!TakeNumber(v, 1, 65536, "--loop", "a number of times from 1 to 65536", &n, error)) return false;
+  o->loops = static_cast<int>(n);
+  return true;
+}
+
 bool TakeBattery(Options* o, const std::string& v, std::string* error) {
   int64_t n = 0;
   if (!TakeNumber(v, -32768, 32767, "--battery", "a number", &n, error)) return false;
@@ -138,6 +155,7 @@ bool TakeScale(Options* o, const std::string& v, std::string* error) {
   int64_t n = 0;
   if (!TakeNumber(v, 1, 16, "--scale", "a whole number from 1 to 16", &n, error)) return false;
   o->scale = static_cast<int>(n);
+  o->scaleGiven = true;
   return true;
 }
 
@@ -147,6 +165,7 @@ bool TakePalette(Options* o, const std::string& v, std::string* error) {
     return false;
   }
   o->grayPalette = v == "gray";
+  o->paletteGiven = true;
   return true;
 }
 
@@ -185,11 +204,12 @@ const OptionSpec<Options> kPlayOptions[] = {
       "slideshow, are made as large as fits in W x H (640x240 is one screen; default: their own size)",
       kEveryRun}, TakeFit},
 
-    {{"--scale", nullptr, "N", "Window", "each screen pixel as N x N pixels (default 2)", kWindowRun}, TakeScale},
+    {{"--scale", nullptr, "N", "Window", "each screen pixel as N x N pixels (default 2; in a --record GIF, "
+      "default 1)", kEveryRun}, TakeScale},
     {{"--fullscreen", nullptr, nullptr, "Window", "fill the display, the screen centred at its integer scale",
       kWindowRun}, TakeSwitch<&Options::fullscreen>},
-    {{"--palette", nullptr, "P", "Window", "gray (plain grays) or lcd (the tint of a reflective LCD; default)",
-      kWindowRun}, TakePalette},
+    {{"--palette", nullptr, "P", "Window", "gray (plain grays) or lcd (the tint of a reflective LCD; default, "
+      "but a --record GIF is gray unless lcd is given)", kEveryRun}, TakePalette},
     {{"--mute", nullptr, nullptr, "Window", "no beeps", kWindowRun}, TakeSwitch<&Options::mute>},
 
     {{"--headless", nullptr, nullptr, "Running", "no window: a virtual clock, keys from --keys", kEveryRun},
@@ -200,7 +220,7 @@ const OptionSpec<Options> kPlayOptions[] = {
      TakeKeys},
     {{"--until", nullptr, "MS", "Running", "close the window at virtual time MS; loop: once the script chosen "
       "last has played to its end and starts again; idle: 1 s after nothing more can happen (default 1000 ms "
-      "after the last key; loop with --auto-enter)", kHeadlessRun}, TakeUntil},
+      "after the last key; loop with --record or --auto-enter)", kHeadlessRun}, TakeUntil},
     {{"--auto-enter", nullptr, "MS", "Running", "Enter comes by itself MS milliseconds after the show began to "
       "wait for it with no pause or automatic scrolling running", kHeadlessRun}, TakeAutoEnter},
     {{"--battery", nullptr, "N", "Running", "power state the host reports: 0..3 battery levels, 4 mains; any "
@@ -215,6 +235,10 @@ const OptionSpec<Options> kPlayOptions[] = {
      TakeText<&Options::screenshot>},
     {{"--frames", nullptr, "DIR", "Output", "a PNG for every screen that differs from the one before",
       kHeadlessRun}, TakeText<&Options::frames>},
+    {{"--record", nullptr, "FILE.gif", "Output", "record the run as an animated GIF, each screen shown for the "
+      "virtual time it stayed (implies --headless)", kHeadlessRun}, TakeRecord},
+    {{"--loop", nullptr, "N", "Output", "the --record GIF plays N times (default: for ever)", kHeadlessRun},
+     TakeLoops},
     {{"--log", nullptr, "FILE", "Output", "one line per host service call: time, number, name, arguments",
       kEveryRun}, TakeText<&Options::log>},
     {{"--log-compact", nullptr, "FILE", "Output", "the same log, with a stretch where one quiet cycle of calls "
@@ -224,7 +248,8 @@ const OptionSpec<Options> kPlayOptions[] = {
     {{"--diagnostics", nullptr, nullptr, "Diagnostics", "write each failure the screen shows to stderr as one line "
       "PATH:LINE: error: message, as flipshow check does (the default when stderr is a terminal)", kEveryRun},
      TakeSwitch<&Options::diagnostics>},
-    {{"--quiet", nullptr, nullptr, "Diagnostics", "no diagnostics", kEveryRun}, TakeSwitch<&Options::quiet>},
+    {{"--quiet", nullptr, nullptr, "Diagnostics", "no diagnostics, and no progress line on a terminal",
+      kEveryRun}, TakeSwitch<&Options::quiet>},
     {{"--strict", nullptr, nullptr, "Diagnostics", "diagnostics on, and exit status 1 when any error happened",
       kHeadlessRun}, TakeSwitch<&Options::strict>},
 
@@ -307,8 +332,12 @@ bool ParseOptions(std::span<const std::string> args, Options* o, std::string* er
       return false;
     }
   }
+  if (o->loops != 0 && o->record.empty()) {
+    *error = "--loop is for --record";
+    return false;
+  }
   if (!o->untilGiven) {
-    o->ending = o->autoEnterGiven ? RunEnd::kLoop : RunEnd::kAtTime;
+    o->ending = !o->record.empty() || o->autoEnterGiven ? RunEnd::kLoop : RunEnd::kAtTime;
     o->until = o->lastKeyTime + kLastScreenMs;  // keys come by kLatestKeyTime, well before the latest run time
   }
   return true;

@@ -31,10 +31,14 @@ struct Options {
   std::string frames;
   std::string log;
   std::string logCompact;
+  std::string record;  // the GIF to record the run into ("" for none)
+  int loops = 0;       // times the GIF plays; 0 for ever
   // The window.
   int scale = 2;
+  bool scaleGiven = false;
   bool fullscreen = false;
   bool grayPalette = false;  // plain grays instead of the LCD tint
+  bool paletteGiven = false;
   bool mute = false;
   // Diagnostics: each failure the screen shows, also written to stderr in plain words.
   bool diagnostics = false;

@@ -8,6 +8,8 @@
 #include "frontend/demo_show.h"
 #include "frontend/drive_setup.h"
 #include "frontend/frontends.h"
+#include "frontend/gif_recorder.h"
+#include "frontend/headless_backend.h"
 #include "frontend/module_loader.h"
 #include "frontend/player_probe.h"
 #include "frontend/run_outputs.h"
@@ -16,6 +18,9 @@
 #include "tools/check/play_diagnostics.h"
 
 namespace {
+
+// The exit status of a run whose recording could not be written.
+constexpr int kRecordingFailed = 1;
 
 int Refuse(const std::string& why, int status = 2) {
   std::fprintf(stderr, "flipshow: %s\n", why.c_str());
@@ -57,7 +62,12 @@ int RunPlayer(const Options& given) {
   if (frontend == nullptr) return Refuse(why);
   const std::unique_ptr<Backend> backend = frontend->open(options, &why);
   if (backend == nullptr) return Refuse(why);
-  CallLog log;  // opened once the run is sure to start, so a run that cannot leaves no log
+  // Opened once the run is sure to start, so a run that cannot leaves no recording and no log.
+  std::unique_ptr<GifRecorder> recording;
+  if (!OpenRecording(options, &recording, &why)) return Refuse(why, kRecordingFailed);
+  HeadlessBackend* headless = frontend->headless ? static_cast<HeadlessBackend*>(backend.get()) : nullptr;
+  if (recording != nullptr && headless != nullptr) headless->RecordInto(recording.get());
+  CallLog log;
   if (!log.Open(options.log, options.logCompact, &why)) return Refuse(why);
 
   // The diagnostics watch the run from beside it: the player and its host calls stay as they are.
@@ -65,7 +75,8 @@ int RunPlayer(const Options& given) {
   std::unique_ptr<PlayDiagnostics> diagnostics;
   std::unique_ptr<DiagnosingBackend> watched;
   if (shown || options.strict) {
-    diagnostics = std::make_unique<PlayDiagnostics>(shown ? stderr : nullptr);
+    std::FILE* lines = headless != nullptr ? headless->LinesAboveProgress() : stderr;  // beside a progress line
+    diagnostics = std::make_unique<PlayDiagnostics>(shown ? lines : nullptr);
     watched = std::make_unique<DiagnosingBackend>(backend.get(), diagnostics.get());
   }
   int status = static_cast<uint8_t>(Play(watched != nullptr ? watched.get() : backend.get(), program, &log));
@@ -75,5 +86,6 @@ int RunPlayer(const Options& given) {
   std::vector<std::string> problems = WriteScreenOutputs(options);
   if (frontend->finish != nullptr && !frontend->finish(*backend, options, &why)) problems.push_back(why);
   for (const std::string& problem : problems) status = Refuse(problem);
+  if (recording != nullptr && !recording->Finish(backend->Now(), &why)) status = Refuse(why, kRecordingFailed);
   return status;
 }

@@ -81,3 +81,17 @@ std::vector<std::string> WriteScreenOutputs(const Options& options) {
   }
   return problems;
 }
+
+bool OpenRecording(const Options& options, std::unique_ptr<GifRecorder>* recording, std::string* error) {
+  recording->reset();
+  if (options.record.empty()) return true;
+  GifSettings settings;
+  settings.path = options.record;
+  settings.scale = options.scaleGiven ? options.scale : 1;
+  settings.palette = options.paletteGiven && !options.grayPalette ? Palette::kLcd : Palette::kGray;
+  settings.loops = options.loops;
+  auto opened = std::make_unique<GifRecorder>();
+  if (!opened->Open(settings, error)) return false;
+  *recording = std::move(opened);
+  return true;
+}

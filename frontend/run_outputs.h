@@ -1,10 +1,12 @@
 // What a run writes besides its backend's own output: the host call log while it plays, the
-// screen memory and the screenshot once it has ended.
+// recorded GIF, the screen memory and the screenshot once it has ended.
 #pragma once
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "frontend/gif_recorder.h"
 #include "frontend/options.h"
 #include "platform/host/runtime.h"
 
@@ -34,3 +36,7 @@ class CallLog {
 // Writes --dump-screen and --screenshot from screen memory; one line for each that could not
 // be written (none when all were).
 std::vector<std::string> WriteScreenOutputs(const Options& options);
+
+// --record: the GIF a headless run's screens go into, started before the run (nullptr in
+// *recording when none is asked for). False with a one-line reason naming the file.
+bool OpenRecording(const Options& options, std::unique_ptr<GifRecorder>* recording, std::string* error);

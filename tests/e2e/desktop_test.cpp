@@ -840,6 +840,7 @@ TEST(DesktopTest, AHeadlessRunMapsNoLibraryOfTheDesktop) {
   EXPECT_TRUE(HasLibrary(mapped, "libc.so")) << "the maps were not read";
   EXPECT_TRUE(HasLibrary(mapped, "libpng")) << "the maps were not read";
   EXPECT_EQ(DesktopLibrariesIn(mapped), "");
+  EXPECT_FALSE(HasLibrary(mapped, "libgif")) << "the GIF library is for recordings only";
 }
 
 // Names, sizes and bytes of every file below a folder.
