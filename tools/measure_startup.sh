@@ -15,40 +15,7 @@ rounds=${2:-201}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# The timer: runs a command with its output to /dev/null and reports wall time (from just
-# before the spawn to the reaped exit) and peak resident memory.
-cat >"$work/timer.c" <<'EOF'
-#define _GNU_SOURCE
-#include <fcntl.h>
-#include <spawn.h>
-#include <stdio.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
-extern char** environ;
-static double Now(void) {
-  struct timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-int main(int argc, char** argv) {
-  if (argc < 2) return 1;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const double start = Now();
-  pid_t pid;
-  if (posix_spawn(&pid, argv[1], &actions, NULL, argv + 1, environ) != 0) return 1;
-  int status;
-  struct rusage usage;
-  if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return 1;
-  printf("%.4f %ld\n", Now() - start, usage.ru_maxrss);
-  return 0;
-}
-EOF
-cc -O2 -o "$work/timer" "$work/timer.c"
+source "$(dirname "$0")/paired_runs.sh"
 printf 'int main(void) { return 0; }\n' >"$work/trivial.c"
 cc -O2 -o "$work/trivial" "$work/trivial.c"
 
@@ -69,27 +36,6 @@ show=("$binary" --headless --root "$work/root")
 "${show[@]}" --until 2 --dump-screen "$work/early.bin"
 cmp -s "$work/full.bin" "$work/early.bin" || { echo "the picture was not drawn by 2 ms" >&2; exit 1; }
 
-# Runs A and B interleaved for $rounds rounds; prints "A B" lines of times (or memory).
-pair() {  # column, then A's command, "--", B's command
-  local column=$1 i
-  shift
-  local a=() b=()
-  while [ "$1" != "--" ]; do a+=("$1"); shift; done
-  shift
-  b=("$@")
-  for _ in 1 2 3; do "$work/timer" "${a[@]}" >/dev/null; "$work/timer" "${b[@]}" >/dev/null; done
-  for ((i = 0; i < rounds; i++)); do
-    if ((i % 2 == 0)); then
-      ta=$("$work/timer" "${a[@]}"); tb=$("$work/timer" "${b[@]}")
-    else
-      tb=$("$work/timer" "${b[@]}"); ta=$("$work/timer" "${a[@]}")
-    fi
-    echo "$(echo "$ta" | cut -d' ' -f"$column") $(echo "$tb" | cut -d' ' -f"$column")"
-  done
-}
-median() {  # column of "A B" lines on stdin
-  sort -g -k"$1" | awk -v c="$1" '{ v[NR] = $c } END { print v[int((NR + 1) / 2)] }'
-}
 report() {  # title, A name, B name, unit, file of "A B" lines
   local a b
   a=$(median 1 <"$5"); b=$(median 2 <"$5")
