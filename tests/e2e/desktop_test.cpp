@@ -743,6 +743,8 @@ TEST_F(WindowTest, TheTitleNamesTheShowAndWhileTheCursorKeysMoveTheViewItsOrigin
     WindowRun run(display, tree, "title", {"--root", tree.Path("Harbour walk/"), "--mute"});
     ASSERT_FALSE(run.window().empty()) << "no window appeared: " << run.Log();
     EXPECT_EQ(run.TitleOnce("Harbour walk - FLIPSHOW"), "Harbour walk - FLIPSHOW");
+    // Keys go ahead of the show's steps: give a busy machine time to show the picture first.
+    std::this_thread::sleep_for(milliseconds(500));
     // Right moves the view 4 pixels, Down 1 line, Shift+Right 40 pixels; the centre is 320
     // and 120 pixels on.
     EXPECT_TRUE(run.Keys("Right Right Down"));
