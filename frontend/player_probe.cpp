@@ -4,6 +4,7 @@
 
 #include "app/player_state.h"
 #include "picture/frame_store.h"
+#include "platform/dos/stream.h"
 #include "platform/host/runtime.h"
 
 namespace {
@@ -27,3 +28,14 @@ void AppendPlayerState(std::string* out, void*) {
 }  // namespace
 
 void UseIdleSkip(bool on) { HostSetIdleSkip(on ? AppendPlayerState : nullptr, nullptr); }
+
+void ResetPlayerState() {
+  if (player.scriptFile != nullptr) DosClose(player.scriptFile);
+  player = PlayerState{};
+  FreeFrameStore();
+  bandRows = 0;
+  pictureWidth = 0;
+  pictureHeight = 0;
+  directGray = 0;
+  workBufferSize = 0;
+}

@@ -4,14 +4,13 @@
 #include <memory>
 #include <vector>
 
-#include "app/entry.h"
 #include "frontend/demo_show.h"
 #include "frontend/drive_setup.h"
 #include "frontend/frontends.h"
 #include "frontend/gif_recorder.h"
 #include "frontend/headless_backend.h"
 #include "frontend/module_loader.h"
-#include "frontend/player_probe.h"
+#include "frontend/play_program.h"
 #include "frontend/run_outputs.h"
 #include "platform/dos/heap.h"
 #include "platform/host/runtime.h"
@@ -29,18 +28,11 @@ int Refuse(const std::string& why, int status = 2) {
 
 // Plays the player from its entry with the program path as its only argument.
 int16_t Play(Backend* backend, const std::string& program, CallLog* log) {
-  HostInstallBackend(backend);
-  HostReset();
-  HostKeepCallLog(false);
-  UseIdleSkip(true);
+  BeginPlay(backend);
   log->Attach();
-  std::vector<char> programArg(program.begin(), program.end());
-  programArg.push_back('\0');
-  char* argv[] = {programArg.data(), nullptr};
-  const int16_t exitValue = PlayerMain(1, argv);
+  const int16_t exitValue = PlayProgram(program);
   log->Close();
-  UseIdleSkip(false);
-  HostInstallBackend(nullptr);
+  EndPlay();
   return exitValue;
 }
 

@@ -3,21 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "app/entry.h"
-#include "app/player_state.h"
-#include "picture/frame_store.h"
+#include "frontend/player_probe.h"
 #include "platform/dos/drives.h"
 #include "platform/dos/heap.h"
 #include "platform/dos/stream.h"
 
 void ResetPlayerWorld() {
-  if (player.scriptFile != nullptr) DosClose(player.scriptFile);
-  player = PlayerState{};
-  FreeFrameStore();
-  bandRows = 0;
-  pictureWidth = 0;
-  pictureHeight = 0;
-  directGray = 0;
-  workBufferSize = 0;
+  ResetPlayerState();
   HostReset();
   HostKeepCallLog(true);
   HostSetCallSink(nullptr, nullptr);

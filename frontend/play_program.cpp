@@ -1,0 +1,27 @@
+#include "frontend/play_program.h"
+
+#include <vector>
+
+#include "app/entry.h"
+#include "frontend/player_probe.h"
+#include "platform/host/runtime.h"
+
+void BeginPlay(Backend* backend) {
+  ResetPlayerState();
+  HostInstallBackend(backend);
+  HostReset();
+  HostKeepCallLog(false);
+  UseIdleSkip(true);
+}
+
+int16_t PlayProgram(const std::string& program) {
+  std::vector<char> programArg(program.begin(), program.end());
+  programArg.push_back('\0');
+  char* argv[] = {programArg.data(), nullptr};
+  return PlayerMain(1, argv);
+}
+
+void EndPlay() {
+  UseIdleSkip(false);
+  HostInstallBackend(nullptr);
+}
