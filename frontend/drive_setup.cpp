@@ -173,3 +173,11 @@ bool RunDrives::PrivateFolder(const char* name, std::string* folder, std::string
   *folder = path.string();
   return true;
 }
+
+void RunDrives::KeepStateWhilePlaying() {
+  if (temp_.path().empty()) return;
+  const fs::path drive = temp_.path() / "D";
+  std::error_code ec;
+  if (!fs::is_directory(drive, ec) || DosDriveFolder('D') != drive.string()) return;
+  fs::create_directory(drive / "登録ｿﾌﾄ", ec);  // the state file's folder
+}

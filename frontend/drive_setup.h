@@ -14,6 +14,10 @@ class RunDrives {
   // made ready (an archive refused, a picture the player does not read, no script to play).
   bool Map(const Options& options, std::string* program, std::string* error);
   int FailureStatus() const { return failureStatus_; }
+  // Gives a private drive D: (of a script or a folder of scripts) a folder for the state file,
+  // so a show played again in the same run resumes at the script it was playing. The folder
+  // goes with the private drive at the end.
+  void KeepStateWhilePlaying();
 
  private:
   bool MapShow(const Options& options, std::string* error);

@@ -211,6 +211,8 @@ const OptionSpec<Options> kPlayOptions[] = {
     {{"--palette", nullptr, "P", "Window", "gray (plain grays) or lcd (the tint of a reflective LCD; default, "
       "but a --record GIF is gray unless lcd is given)", kEveryRun}, TakePalette},
     {{"--mute", nullptr, nullptr, "Window", "no beeps", kWindowRun}, TakeSwitch<&Options::mute>},
+    {{"--watch", nullptr, nullptr, "Window", "play the show again, at the script being played, when one of its "
+      "files changes on disk", kWindowRun}, TakeSwitch<&Options::watch>},
 
     {{"--headless", nullptr, nullptr, "Running", "no window: a virtual clock, keys from --keys", kEveryRun},
      TakeSwitch<&Options::headless>},

@@ -40,6 +40,7 @@ struct Options {
   bool grayPalette = false;  // plain grays instead of the LCD tint
   bool paletteGiven = false;
   bool mute = false;
+  bool watch = false;  // play again when a file of the show changes
   // Diagnostics: each failure the screen shows, also written to stderr in plain words.
   bool diagnostics = false;
   bool quiet = false;

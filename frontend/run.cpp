@@ -12,7 +12,10 @@
 #include "frontend/module_loader.h"
 #include "frontend/play_program.h"
 #include "frontend/run_outputs.h"
+#include "frontend/show_watch.h"
+#include "app/player_state.h"
 #include "platform/dos/heap.h"
+#include "script/launch_files.h"
 #include "platform/host/runtime.h"
 #include "tools/check/play_diagnostics.h"
 
@@ -31,7 +34,7 @@ int16_t Play(Backend* backend, const std::string& program, CallLog* log) {
   BeginPlay(backend);
   log->Attach();
   const int16_t exitValue = PlayProgram(program);
-  log->Close();
+  log->Detach();
   EndPlay();
   return exitValue;
 }
@@ -71,7 +74,25 @@ int RunPlayer(const Options& given) {
     diagnostics = std::make_unique<PlayDiagnostics>(shown ? lines : nullptr);
     watched = std::make_unique<DiagnosingBackend>(backend.get(), diagnostics.get());
   }
-  int status = static_cast<uint8_t>(Play(watched != nullptr ? watched.get() : backend.get(), program, &log));
+  Backend* played = watched != nullptr ? watched.get() : backend.get();
+  // --watch: a change to a file of the show closes the window from inside and plays again.
+  std::unique_ptr<WatchingBackend> watching;
+  if (options.watch && !frontend->headless) {
+    drives.KeepStateWhilePlaying();
+    watching = std::make_unique<WatchingBackend>(played);
+    played = watching.get();
+  }
+  int status = 0;
+  for (;;) {
+    char statePath[kPathSize];
+    StateFilePath(statePath, kPathSize);
+    if (watching != nullptr && !watching->WatchShow(statePath)) {
+      std::fprintf(stderr, "flipshow: --watch: the show's files cannot be watched\n");
+    }
+    status = static_cast<uint8_t>(Play(played, program, &log));
+    if (watching == nullptr || !watching->restartAsked()) break;
+  }
+  log.Close();
   if (options.strict && diagnostics->errors() > 0 && status == 0) status = 1;
   diagnostics.reset();
 

@@ -60,9 +60,13 @@ void CallLog::Attach() {
   HostSetRepeatSink(any ? WriteRepeat : nullptr, this);
 }
 
-void CallLog::Close() {
+void CallLog::Detach() {
   HostSetCallSink(nullptr, nullptr);
   HostSetRepeatSink(nullptr, nullptr);
+}
+
+void CallLog::Close() {
+  Detach();
   for (std::FILE** f : {&file_, &compact_}) {
     if (*f != nullptr) std::fclose(*f);
     *f = nullptr;

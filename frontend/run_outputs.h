@@ -23,6 +23,8 @@ class CallLog {
   bool Open(const std::string& path, const std::string& compactPath, std::string* error);
   // Makes the host write its calls into the log, from now on.
   void Attach();
+  // Stops the host writing into the log; Attach starts it again.
+  void Detach();
   // Stops the host writing and closes the file.
   void Close();
 

@@ -41,3 +41,25 @@ class Backend {
   // Whether a key (kKeyShift or kKeyCtrl of platform/host/messages.h) is held down now.
   virtual bool KeyHeld(uint16_t virtualKey) = 0;
 };
+
+// A backend that hands every call to another; a frontend that watches or changes a run from
+// beside it derives from this and overrides what it needs.
+class ForwardingBackend : public Backend {
+ public:
+  explicit ForwardingBackend(Backend* inner) : inner_(inner) {}
+  uint32_t Now() override { return inner_->Now(); }
+  void WaitForInput(uint32_t deadline) override { inner_->WaitForInput(deadline); }
+  uint32_t NextKnownInput() override { return inner_->NextKnownInput(); }
+  bool RealClock() override { return inner_->RealClock(); }
+  bool PollInput(HostInput* input) override { return inner_->PollInput(input); }
+  bool Exhausted() override { return inner_->Exhausted(); }
+  void Present(const uint8_t* screen) override { inner_->Present(screen); }
+  void Beep(uint16_t frequency, uint32_t lengthMs, uint32_t delayMs) override {
+    inner_->Beep(frequency, lengthMs, delayMs);
+  }
+  int16_t BatteryState() override { return inner_->BatteryState(); }
+  bool KeyHeld(uint16_t virtualKey) override { return inner_->KeyHeld(virtualKey); }
+
+ protected:
+  Backend* inner_;
+};

@@ -18,7 +18,7 @@ const char kFixedScript[] = "A:\\BMP\\MACBMP.TXT";
 
 DosFile* OpenStateFile(const char* mode) {
   char path[kPathSize];
-  std::snprintf(path, sizeof path, kStateFileFormat, player.appName);
+  StateFilePath(path, sizeof path);
   return DosOpen(path, mode);
 }
 
@@ -159,4 +159,8 @@ void SaveState() {
   DosWriteInt(f, player.versionNumber);
   DosWriteInt(f, player.listIndex);
   DosClose(f);
+}
+
+void StateFilePath(char* out, int size) {
+  std::snprintf(out, static_cast<size_t>(size), kStateFileFormat, player.appName);
 }

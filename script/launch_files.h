@@ -18,3 +18,6 @@ bool OpenChosenScript();
 void CloseScript();
 // Writes the version and the list index to the state file when a list file is in use.
 void SaveState();
+// The DOS path of the state file for this program's name (what ReadStateFile and SaveState
+// open), into `out` of `size` bytes.
+void StateFilePath(char* out, int size);

@@ -474,6 +474,44 @@ DummyWindowRun RunOnTheDummyDriver(const std::string& binary, const TempTree& tr
   return run;
 }
 
+TEST(DesktopTest, WatchPlaysTheShowAgainWhenOneOfItsFilesChanges) {
+  TempTree tree;
+  tree.Write("show/A/S.TXT", "-c 1\r\n-k\r\n");
+  tree.Write("show/D/DATA/FLIPSHOW/FLIPSHOW.TXT", "A:\\S.TXT\r\n");
+  tree.MakeDir("show/D/登録ｿﾌﾄ");
+  const std::vector<std::string> args = {FLIPSHOW_BINARY, "--root", tree.Path("show"), "--watch", "--mute",
+                                         "--dump-screen", tree.Path("screen.bin"), "--log", tree.Path("calls.txt")};
+  const pid_t player = Spawn(args,
+                             {{"DISPLAY", std::nullopt},
+                              {"WAYLAND_DISPLAY", std::nullopt},
+                              {"SDL_VIDEODRIVER", "dummy"},
+                              {"LSAN_OPTIONS", SuppressBusLeak(tree)}},
+                             tree.Path("run.log"));
+  ASSERT_GT(player, 0);
+  ASSERT_TRUE(WaitForBytes(tree.Path("calls.txt"), player)) << tree.Read("run.log");
+  std::this_thread::sleep_for(milliseconds(300));
+  // An editor writes the script beside the old one and renames it over it.
+  tree.Write("show/A/S.NEW", "-c 3\r\n-k\r\n");
+  fs::rename(tree.Path("show/A/S.NEW"), tree.Path("show/A/S.TXT"));
+  // The show starts again: the player registers its class a second time.
+  const auto until = steady_clock::now() + milliseconds(20000);
+  auto starts = [&] {
+    const std::string log = tree.Read("calls.txt");
+    size_t n = 0;
+    for (size_t at = log.find("HostRegisterClass"); at != std::string::npos; at = log.find("HostRegisterClass", at + 1)) ++n;
+    return n;
+  };
+  while (starts() < 2 && steady_clock::now() < until) std::this_thread::sleep_for(milliseconds(50));
+  EXPECT_EQ(starts(), 2u) << tree.Read("run.log");
+  std::this_thread::sleep_for(milliseconds(300));
+  kill(player, SIGTERM);
+  EXPECT_EQ(WaitFor(player, milliseconds(10000)), 0) << tree.Read("run.log");
+  const std::string screen = tree.Read("screen.bin");
+  ASSERT_EQ(screen.size(), 61440u);
+  EXPECT_EQ(static_cast<uint8_t>(screen[100 * 256 + 50]), 0xFF);  // the edited script's black fill
+  EXPECT_NE(tree.Read("run.log").find("S.TXT changed"), std::string::npos) << tree.Read("run.log");
+}
+
 TEST(DesktopTest, AWindowOpensOnAWindowSystemOrOnTheDriverSdlVideoDriverNames) {
   TempTree tree;
   const std::string root = WriteShowDrives(tree);

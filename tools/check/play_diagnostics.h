@@ -57,26 +57,14 @@ bool DiagnosticsWanted(bool asked, bool quiet, bool strict, FILE* err);
 // A backend that hands everything to another (every one of Backend's functions, those with
 // a default too) and has the diagnostics look at the player after each message (when the
 // screen is presented).
-class DiagnosingBackend : public Backend {
+class DiagnosingBackend : public ForwardingBackend {
  public:
-  DiagnosingBackend(Backend* inner, PlayDiagnostics* diagnostics) : inner_(inner), diagnostics_(diagnostics) {}
-  uint32_t Now() override { return inner_->Now(); }
-  void WaitForInput(uint32_t deadline) override { inner_->WaitForInput(deadline); }
-  uint32_t NextKnownInput() override { return inner_->NextKnownInput(); }
-  bool RealClock() override { return inner_->RealClock(); }
-  bool PollInput(HostInput* input) override { return inner_->PollInput(input); }
-  bool Exhausted() override { return inner_->Exhausted(); }
+  DiagnosingBackend(Backend* inner, PlayDiagnostics* diagnostics) : ForwardingBackend(inner), diagnostics_(diagnostics) {}
   void Present(const uint8_t* screen) override {
     inner_->Present(screen);
     diagnostics_->AfterMessage();
   }
-  void Beep(uint16_t frequency, uint32_t lengthMs, uint32_t delayMs) override {
-    inner_->Beep(frequency, lengthMs, delayMs);
-  }
-  int16_t BatteryState() override { return inner_->BatteryState(); }
-  bool KeyHeld(uint16_t virtualKey) override { return inner_->KeyHeld(virtualKey); }
 
  private:
-  Backend* inner_;
   PlayDiagnostics* diagnostics_;
 };
