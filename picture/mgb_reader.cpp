@@ -22,20 +22,6 @@ bool ReadCount(DosFile* stream, int16_t* count) {
   return *count >= 0;
 }
 
-// Moves `skip` bytes forward and reads the Count there, in one read when both fit in the
-// WorkBuffer; the outcome and the stream position are those of SkipForward and ReadCount.
-bool SkipThenReadCount(DosFile* stream, int32_t skip, int16_t* count) {
-  if (skip + 2 > workBufferSize) return SkipForward(stream, skip) == 0 && ReadCount(stream, count);
-  const int32_t got = static_cast<int32_t>(DosRead(WorkBuffer, 1, static_cast<size_t>(skip) + 2, stream));
-  if (got == skip + 2) {
-    *count = static_cast<int16_t>(ReadLe16(WorkBuffer + skip));
-    return *count >= 0;
-  }
-  // The file ended: a seek would have gone on to `skip`, and the Count read then found nothing.
-  if (got < skip) DosSeek(stream, skip - got, kDosSeekCur);
-  return false;
-}
-
 // Where the runs of a coded row stand: bytes of the record consumed, bytes of the row written.
 struct RunState {
   int32_t consumed = 0;
@@ -183,16 +169,9 @@ int16_t ReadMgb(DosFile* stream) {
     if (type == 0) {
       if (DosSeek(stream, keep.skippedRows * rowBytes, kDosSeekCur) != 0) return -1;
     } else {
-      // Each skipped record but the last is passed over together with the Count after it.
-      int16_t count;
-      if (!ReadCount(stream, &count)) return -1;
-      for (int32_t i = 1; i <= keep.skippedRows; ++i) {
-        const int32_t skip = count == 0 ? rowBytes : count;
-        if (i == keep.skippedRows) {
-          if (SkipForward(stream, skip) != 0) return -1;
-        } else if (!SkipThenReadCount(stream, skip, &count)) {
-          return -1;
-        }
+      for (int32_t i = 0; i < keep.skippedRows; ++i) {
+        int16_t count;
+        if (!ReadCount(stream, &count) || SkipForward(stream, count == 0 ? rowBytes : count) != 0) return -1;
       }
     }
   }

@@ -44,6 +44,10 @@ std::string FsRealPath(const std::string& path) {
 
 FILE* FsOpenForReading(const std::string& path) { return std::fopen(path.c_str(), "rb"); }
 
+void FsReadUnbuffered(FILE* file) {
+  if (::fileno(file) >= 0) std::setvbuf(file, nullptr, _IONBF, 0);
+}
+
 int FsGetByte(FILE* file) { return getc_unlocked(file); }
 
 size_t FsReadBytes(void* buffer, size_t itemSize, size_t count, FILE* file) {

@@ -28,6 +28,11 @@ std::string FsRealPath(const std::string& path);
 
 // A file opened for reading in binary; nullptr when it cannot be opened.
 FILE* FsOpenForReading(const std::string& path);
+// Lets block reads of a stream opened for reading go straight from the host file into the
+// caller's memory, one host read each, for a caller that buffers for itself. A stream the C
+// library makes over functions of a program's own keeps its buffer: without it, such a
+// stream is read byte by byte.
+void FsReadUnbuffered(FILE* file);
 // Unlocked byte and block access: a stream belongs to the one thread that plays the show.
 int FsGetByte(FILE* file);
 size_t FsReadBytes(void* buffer, size_t itemSize, size_t count, FILE* file);
