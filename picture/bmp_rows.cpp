@@ -7,6 +7,10 @@
 #include "picture/kept_picture.h"
 #include "picture/picture_loader.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 // FrameStore bytes for the four 1-bit pixels of a nibble (bit 3 leftmost): black for a 0 bit,
@@ -20,6 +24,10 @@ constexpr int kLongestStep = 12;
 struct RowTables {
   uint8_t pairGray[256];   // 4 bits: both pixels of a source byte, in the low four bits
   uint8_t oneBit[256][2];  // 1 bit: the two FrameStore bytes of a source byte
+  uint8_t nibble[16];      // 1 bit: the FrameStore byte of a nibble, black and white as they fall
+  // 8 bits, by bit planes: bit h of planes[p][b][l] is bit p of the gray level of palette
+  // index 32h + 16b + l.
+  uint8_t planes[2][2][16];
 };
 
 void BuildTables(int16_t bitsPerPixel, RowTables* tables) {
@@ -29,16 +37,25 @@ void BuildTables(int16_t bitsPerPixel, RowTables* tables) {
     }
   } else if (bitsPerPixel == 1) {
     const uint8_t flip = GrayMap[0] == 0 ? 0xFF : 0x00;  // palette entry 0 white: 0 bits white
+    for (int n = 0; n < 16; ++n) tables->nibble[n] = static_cast<uint8_t>(kOneBitNibble[n] ^ flip);
     for (int b = 0; b < 256; ++b) {
-      tables->oneBit[b][0] = static_cast<uint8_t>(kOneBitNibble[b >> 4] ^ flip);
-      tables->oneBit[b][1] = static_cast<uint8_t>(kOneBitNibble[b & 15] ^ flip);
+      tables->oneBit[b][0] = tables->nibble[b >> 4];
+      tables->oneBit[b][1] = tables->nibble[b & 15];
+    }
+  } else if (bitsPerPixel == 8) {
+    std::memset(tables->planes, 0, sizeof tables->planes);
+    for (int i = 0; i < 256; ++i) {
+      for (int p = 0; p < 2; ++p) {
+        tables->planes[p][(i >> 4) & 1][i & 15] |= static_cast<uint8_t>(((GrayMap[i] >> p) & 1) << (i >> 5));
+      }
     }
   }
 }
 
-// Converts `steps` steps from `src` into FrameStore bytes at `dst`.
-void ConvertSteps(int16_t bitsPerPixel, const RowTables& tables, const uint8_t* src, uint8_t* dst,
-                  int32_t steps) {
+// The conversion written out step by step: every way of converting rows stores what this
+// stores.
+void ConvertStepsPlainly(int16_t bitsPerPixel, const RowTables& tables, const uint8_t* src, uint8_t* dst,
+                         int32_t steps) {
   switch (bitsPerPixel) {
     case 1:
       for (int32_t i = 0; i < steps; ++i) {
@@ -68,7 +85,161 @@ void ConvertSteps(int16_t bitsPerPixel, const RowTables& tables, const uint8_t* 
   }
 }
 
+#if defined(__x86_64__)
+
+// The same conversions 32 pixels (256 at 1 bit) at a time with AVX2; the steps left over go
+// the plain way. Sources are read only within their steps.
+#define FLIPSHOW_AVX2 __attribute__((target("avx2")))
+
+// Four gray levels a 32-bit lane, one a byte in pixel order, into the FrameStore byte of the
+// lane (in its low byte): level 0 + 4 * level 1 + 16 * (level 2 + 4 * level 3).
+FLIPSHOW_AVX2 inline __m256i PackLevels(__m256i levels) {
+  const __m256i pairs = _mm256_maddubs_epi16(levels, _mm256_set1_epi16(0x0401));
+  return _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00100001));
+}
+
+// Stores the low bytes of the eight 32-bit lanes of `bytes`, lanes in order, at dst.
+FLIPSHOW_AVX2 inline void StoreLowBytes(__m256i bytes, uint8_t* dst) {
+  const __m256i low = _mm256_shuffle_epi8(bytes, _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                                                  -1, -1, 0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1,
+                                                                  -1, -1, -1, -1));
+  const __m128i both = _mm_unpacklo_epi32(_mm256_castsi256_si128(low), _mm256_extracti128_si256(low, 1));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), both);
+}
+
+// The weighted sums 11 * blue + 59 * green + 30 * red of the four pixels of the step at p
+// (low half) and of the step at q (high half), as 32-bit lanes.
+FLIPSHOW_AVX2 inline __m256i ColourSums(const uint8_t* p, const uint8_t* q) {
+  const __m256i bytes = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(q), reinterpret_cast<const __m128i*>(p));
+  const __m256i spread = _mm256_shuffle_epi8(
+      bytes, _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8,
+                              -1, 9, 10, 11, -1));
+  const __m256i weighted = _mm256_maddubs_epi16(spread, _mm256_set1_epi32(0x001E3B0B));  // 11, 59, 30, 0
+  return _mm256_madd_epi16(weighted, _mm256_set1_epi16(1));
+}
+
+// Gray levels of 16-bit sums by the thresholds of the gray rule.
+FLIPSHOW_AVX2 inline __m256i SumLevels(__m256i sums) {
+  const __m256i below = _mm256_add_epi16(
+      _mm256_add_epi16(_mm256_cmpgt_epi16(_mm256_set1_epi16(8000), sums), _mm256_cmpgt_epi16(_mm256_set1_epi16(16000), sums)),
+      _mm256_cmpgt_epi16(_mm256_set1_epi16(22400), sums));
+  return _mm256_sub_epi16(_mm256_setzero_si256(), below);
+}
+
+FLIPSHOW_AVX2 void Convert24Avx2(const RowTables& tables, const uint8_t* src, uint8_t* dst, int32_t steps) {
+  int32_t i = 0;
+  // Each load takes 16 bytes for a 12-byte step: the step after the last one loaded must exist.
+  for (; i + 9 <= steps; i += 8) {
+    const uint8_t* p = src + 12 * i;
+    // Steps i, i + 1 in the low halves and i + 4, i + 5 in the high ones, and so on, so that
+    // the packing below puts steps i .. i + 3 in the low half and i + 4 .. i + 7 in the high.
+    const __m256i s01 = _mm256_packs_epi32(ColourSums(p, p + 48), ColourSums(p + 12, p + 60));
+    const __m256i s23 = _mm256_packs_epi32(ColourSums(p + 24, p + 72), ColourSums(p + 36, p + 84));
+    const __m256i levels = _mm256_packus_epi16(SumLevels(s01), SumLevels(s23));
+    StoreLowBytes(PackLevels(levels), dst + i);
+  }
+  ConvertStepsPlainly(24, tables, src + 12 * i, dst + i, steps - i);
+}
+
+FLIPSHOW_AVX2 void Convert8Avx2(const RowTables& tables, const uint8_t* src, uint8_t* dst, int32_t steps) {
+  const __m256i lowNibble = _mm256_set1_epi8(0x0F);
+  const __m256i bits = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 8, 16, 32, 64,
+                                        -128, 0, 0, 0, 0, 0, 0, 0, 0);
+  __m256i planes[2][2];
+  for (int p = 0; p < 2; ++p) {
+    for (int b = 0; b < 2; ++b) {
+      planes[p][b] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tables.planes[p][b])));
+    }
+  }
+  int32_t i = 0;
+  for (; i + 8 <= steps; i += 8) {
+    const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * i));
+    const __m256i low = _mm256_and_si256(index, lowNibble);
+    const __m256i upperHalf = _mm256_slli_epi16(index, 3);  // bit 4 of each index in its top bit
+    const __m256i bit = _mm256_shuffle_epi8(bits, _mm256_and_si256(_mm256_srli_epi16(index, 5), _mm256_set1_epi8(7)));
+    __m256i levels = _mm256_setzero_si256();
+    for (int p = 0; p < 2; ++p) {
+      const __m256i byte = _mm256_blendv_epi8(_mm256_shuffle_epi8(planes[p][0], low),
+                                              _mm256_shuffle_epi8(planes[p][1], low), upperHalf);
+      const __m256i set = _mm256_cmpeq_epi8(_mm256_and_si256(byte, bit), bit);
+      levels = _mm256_or_si256(levels, _mm256_and_si256(set, _mm256_set1_epi8(static_cast<char>(1 << p))));
+    }
+    StoreLowBytes(PackLevels(levels), dst + i);
+  }
+  ConvertStepsPlainly(8, tables, src + 4 * i, dst + i, steps - i);
+}
+
+FLIPSHOW_AVX2 void Convert1Avx2(const RowTables& tables, const uint8_t* src, uint8_t* dst, int32_t steps) {
+  const __m256i nibble = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tables.nibble)));
+  const __m256i lowNibble = _mm256_set1_epi8(0x0F);
+  int32_t i = 0;
+  for (; i + 32 <= steps; i += 32) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    const __m256i high = _mm256_shuffle_epi8(nibble, _mm256_and_si256(_mm256_srli_epi16(bytes, 4), lowNibble));
+    const __m256i low = _mm256_shuffle_epi8(nibble, _mm256_and_si256(bytes, lowNibble));
+    const __m256i first = _mm256_unpacklo_epi8(high, low);  // source bytes 0-7 and 16-23
+    const __m256i second = _mm256_unpackhi_epi8(high, low);  // 8-15 and 24-31
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 2 * i), _mm256_permute2x128_si256(first, second, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 2 * i + 32), _mm256_permute2x128_si256(first, second, 0x31));
+  }
+  ConvertStepsPlainly(1, tables, src + i, dst + 2 * i, steps - i);
+}
+
+void ConvertStepsAvx2(int16_t bitsPerPixel, const RowTables& tables, const uint8_t* src, uint8_t* dst, int32_t steps) {
+  switch (bitsPerPixel) {
+    case 1: Convert1Avx2(tables, src, dst, steps); break;
+    case 8: Convert8Avx2(tables, src, dst, steps); break;
+    case 24: Convert24Avx2(tables, src, dst, steps); break;
+    default: ConvertStepsPlainly(bitsPerPixel, tables, src, dst, steps); break;
+  }
+}
+
+#endif  // __x86_64__
+
+using StepConverter = void (*)(int16_t, const RowTables&, const uint8_t*, uint8_t*, int32_t);
+
+struct RowPath {
+  const char* name;
+  StepConverter convert;
+};
+
+// The ways of converting rows this processor has, the plain one first.
+int pathCount = 0;
+RowPath paths[2];
+int chosenPath = -1;
+
+void FindPaths() {
+  if (pathCount > 0) return;
+  paths[pathCount++] = {"plain", ConvertStepsPlainly};
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("avx2")) paths[pathCount++] = {"avx2", ConvertStepsAvx2};
+#endif
+  if (chosenPath < 0) chosenPath = pathCount - 1;
+}
+
 }  // namespace
+
+int BmpRowPathCount() {
+  FindPaths();
+  return pathCount;
+}
+
+const char* BmpRowPathName(int path) {
+  FindPaths();
+  return path >= 0 && path < pathCount ? paths[path].name : "";
+}
+
+void UseBmpRowPath(int path) {
+  FindPaths();
+  chosenPath = path >= 0 && path < pathCount ? path : pathCount - 1;
+}
+
+void ConvertBmpSteps(int path, int16_t bitsPerPixel, const uint8_t* src, uint8_t* dst, int32_t steps) {
+  FindPaths();
+  RowTables tables;
+  BuildTables(bitsPerPixel, &tables);
+  paths[path >= 0 && path < pathCount ? path : 0].convert(bitsPerPixel, tables, src, dst, steps);
+}
 
 int16_t ConvertBmpRows(int16_t width, int16_t height, int16_t bitsPerPixel, DosFile* stream) {
   if (height <= 0 || width <= 0) return -1;
@@ -97,6 +268,8 @@ int16_t ConvertBmpRows(int16_t width, int16_t height, int16_t bitsPerPixel, DosF
     if (skip > INT32_MAX || DosSeek(stream, static_cast<int32_t>(skip), kDosSeekCur) != 0) return -1;
   }
 
+  FindPaths();
+  const StepConverter convert = paths[chosenPath].convert;
   RowTables tables;
   BuildTables(bitsPerPixel, &tables);
   const int32_t steps = convertBytes / stepBytes;
@@ -108,15 +281,15 @@ int16_t ConvertBmpRows(int16_t width, int16_t height, int16_t bitsPerPixel, DosF
           DosRead(WorkBuffer, 1, static_cast<size_t>(convertBytes), stream) != static_cast<size_t>(convertBytes)) {
         return -1;
       }
-      ConvertSteps(bitsPerPixel, tables, WorkBuffer, dest, steps);
+      convert(bitsPerPixel, tables, WorkBuffer, dest, steps);
     } else {
       uint8_t step[kLongestStep];
       for (int32_t i = 0; i < steps; ++i) {
         if (DosRead(step, 1, static_cast<size_t>(stepBytes), stream) != static_cast<size_t>(stepBytes)) return -1;
-        ConvertSteps(bitsPerPixel, tables, step, dest + i * outPerStep, 1);
+        ConvertStepsPlainly(bitsPerPixel, tables, step, dest + i * outPerStep, 1);
       }
     }
-    if (padding > 0 && SkipForward(stream, padding) != 0) return -1;
+    if (SkipForward(stream, padding) != 0) return -1;
   }
   pictureHeight = keep.height;
   return 0;

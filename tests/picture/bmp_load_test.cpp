@@ -100,40 +100,49 @@ const ConvertCase kConvertCases[] = {
     {"1 bit, 13 wide, entry 0 black", 1, 13, 3, 2, -1, 3},
     {"1 bit, random palette", 1, 40, 2, 2, -1, -1},
     {"1 bit, narrower than one step", 1, 7, 2, 2, -1, 3},
+    {"24 bits, whole blocks of 32 pixels and a step after", 24, 260, 3, 0, -1, -1},
+    {"8 bits, blocks and seven steps after", 8, 1023, 2, 256, -1, -1},
+    {"1 bit, blocks and 31 bytes after", 1, 2040, 2, 2, -1, 0},
 };
 
 TEST_F(BmpLoadTest, ConvertsEveryDepthToTheGrayRowsOfItsPixels) {
-  for (const ConvertCase& c : kConvertCases) {
-    SCOPED_TRACE(c.name);
-    for (uint8_t* band : bandPtr) std::memset(band, kOldBandByte, static_cast<size_t>(bandRows) * kGroupBytes);
-    const Expected e = MakeCase(c);
-    const std::vector<uint8_t> file = EncodeBmp(e.picture);
-    ASSERT_EQ(Load("P.BMP", file), 0);
+  // By every way of converting rows this processor has.
+  for (int path = 0; path < BmpRowPathCount(); ++path) {
+    UseBmpRowPath(path);
+    SCOPED_TRACE(BmpRowPathName(path));
+    for (const ConvertCase& c : kConvertCases) {
+      SCOPED_TRACE(c.name);
+      for (uint8_t* band : bandPtr) std::memset(band, kOldBandByte, static_cast<size_t>(bandRows) * kGroupBytes);
+      const Expected e = MakeCase(c);
+      const std::vector<uint8_t> file = EncodeBmp(e.picture);
+      ASSERT_EQ(Load("P.BMP", file), 0);
 
-    const int16_t g = GroupCount(static_cast<int16_t>(c.width));
-    const int32_t kept = std::min(c.width, g * 1024);
-    const int32_t converted = c.bits == 1 ? kept / 8 * 8 : kept / 4 * 4;
-    const int32_t rows = std::min<int32_t>(c.height, RowCapacity(g));
-    EXPECT_EQ(pictureWidth, kept);
-    EXPECT_EQ(pictureHeight, rows);
-    EXPECT_EQ(std::vector<uint8_t>(GrayMap, GrayMap + 256), e.grayMap);
-    EXPECT_EQ(directGray, 0);
-    // The palette passed through the start of band 3; rows there keep it past their pixels.
-    const size_t paletteBytes = 4 * static_cast<size_t>(e.entriesRead);
-    const int16_t perBand = RowsPerBand(g);
-    for (int16_t r = 0; r < rows; ++r) {
-      std::vector<uint8_t> before(static_cast<size_t>(g) * kGroupBytes, kOldBandByte);
-      const size_t offset = static_cast<size_t>(r % perBand) * g * kGroupBytes;
-      for (size_t i = 0; r / perBand == 3 && offset + i < paletteBytes && i < before.size(); ++i) {
-        before[i] = file[54 + offset + i];
+      const int16_t g = GroupCount(static_cast<int16_t>(c.width));
+      const int32_t kept = std::min(c.width, g * 1024);
+      const int32_t converted = c.bits == 1 ? kept / 8 * 8 : kept / 4 * 4;
+      const int32_t rows = std::min<int32_t>(c.height, RowCapacity(g));
+      EXPECT_EQ(pictureWidth, kept);
+      EXPECT_EQ(pictureHeight, rows);
+      EXPECT_EQ(std::vector<uint8_t>(GrayMap, GrayMap + 256), e.grayMap);
+      EXPECT_EQ(directGray, 0);
+      // The palette passed through the start of band 3; rows there keep it past their pixels.
+      const size_t paletteBytes = 4 * static_cast<size_t>(e.entriesRead);
+      const int16_t perBand = RowsPerBand(g);
+      for (int16_t r = 0; r < rows; ++r) {
+        std::vector<uint8_t> before(static_cast<size_t>(g) * kGroupBytes, kOldBandByte);
+        const size_t offset = static_cast<size_t>(r % perBand) * g * kGroupBytes;
+        for (size_t i = 0; r / perBand == 3 && offset + i < paletteBytes && i < before.size(); ++i) {
+          before[i] = file[54 + offset + i];
+        }
+        ASSERT_EQ(StoredRow(r), ExpectedRow(&e.levels[static_cast<size_t>(r) * c.width], converted, before))
+            << "row " << r;
       }
-      ASSERT_EQ(StoredRow(r), ExpectedRow(&e.levels[static_cast<size_t>(r) * c.width], converted, before))
-          << "row " << r;
-    }
-    if (rows < RowCapacity(g) && rows != 3 * perBand) {  // rows past the picture keep their contents
-      EXPECT_EQ(StoredRow(static_cast<int16_t>(rows)), std::vector<uint8_t>(g * kGroupBytes, kOldBandByte));
+      if (rows < RowCapacity(g) && rows != 3 * perBand) {  // rows past the picture keep their contents
+        EXPECT_EQ(StoredRow(static_cast<int16_t>(rows)), std::vector<uint8_t>(g * kGroupBytes, kOldBandByte));
+      }
     }
   }
+  UseBmpRowPath(-1);
 }
 
 TEST_F(BmpLoadTest, FourBitAndOneBitStepsPackLeftmostPixelLowest) {
