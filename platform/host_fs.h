@@ -15,12 +15,16 @@ struct FsInfo {
   uint64_t size = 0;
   int64_t modifiedNs = 0;  // modification time, nanoseconds since the epoch
   uint32_t mode = 0;       // permission bits
+  bool link = false;       // FsStatName only: the name is a link
 };
 
 // What is at `path`, links followed; false when nothing is there.
 bool FsStat(const std::string& path, FsInfo* info);
 // True when the name itself exists (a link counts, wherever it points).
 bool FsNameExists(const std::string& path);
+// What the name itself is, a link not followed (`link` set, the rest of no use); false when
+// the name does not exist.
+bool FsStatName(const std::string& path, FsInfo* info);
 // The folder's entries other than "." and "..", in the order the host lists them.
 bool FsListFolder(const std::string& path, std::vector<std::string>* names);
 // The path with every link resolved, or "" when it does not exist.
