@@ -13,7 +13,7 @@
 // A binary stream read through a buffer of its own over an unbuffered host file, so that a
 // read of a few bytes is a copy, a seek is a change of position, and the host file is read
 // only where bytes are asked for. The buffer is filled a window at a time: 4 KiB after the
-// open and after a seek out of what it holds, doubling with each host read up to 64 KiB
+// open and after a seek out of what it holds, four times that with each host read up to 64 KiB
 // while the reading goes on in order. A request at least as large as the window is read
 // straight into the caller's memory. Seeks are carried out on the host file only when it is
 // next read. As with the C library, the end of the file once met stays until a seek.
@@ -72,7 +72,7 @@ size_t HostRead(ReadBuffer* in, FILE* fp, int64_t offset, void* to, size_t bytes
   const size_t got = FsReadBytes(to, 1, bytes, fp);
   in->device += static_cast<int64_t>(got);
   in->atEnd = got < bytes;
-  if (in->window < ReadBuffer::kLastWindow) in->window *= 2;
+  if (in->window < ReadBuffer::kLastWindow) in->window *= 4;
   return got;
 }
 
@@ -307,7 +307,16 @@ char* DosGets(char* buffer, int size, DosFile* file) {
 
 size_t DosRead(void* buffer, size_t itemSize, size_t count, DosFile* file) {
   if (file == nullptr || file->writing || itemSize == 0 || count == 0) return 0;
-  if (!file->text) return BufferedRead(file, static_cast<unsigned char*>(buffer), itemSize * count) / itemSize;
+  if (!file->text) {
+    const size_t total = itemSize * count;
+    ReadBuffer& in = file->in;
+    if (total <= static_cast<size_t>(in.length - in.cursor)) {  // the common case: all of it held
+      std::memcpy(buffer, in.data + in.cursor, total);
+      in.cursor += static_cast<int32_t>(total);
+      return count;
+    }
+    return BufferedRead(file, static_cast<unsigned char*>(buffer), total) / itemSize;
+  }
   unsigned char* out = static_cast<unsigned char*>(buffer);
   const size_t total = itemSize * count;
   size_t n = 0;
