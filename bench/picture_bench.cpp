@@ -25,6 +25,7 @@
 #include <stb/stb_image.h>
 
 #include "bench/paired.h"
+#include "picture/bmp_rows.h"
 #include "picture/frame_store.h"
 #include "picture/kept_picture.h"
 #include "picture/picture_loader.h"
@@ -308,8 +309,28 @@ BENCHMARK(BM_View_ShowViewWrapped)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Paired_ShowView_OverCopies)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Paired_ShowViewWrapped_OverCopies)->Unit(benchmark::kMicrosecond);
 
+// The row conversion alone by each way of converting rows, from memory into memory: the
+// 1024 x 1008 pixels of noise as one row.
+void ConvertRowsAlone(benchmark::State& state, int16_t bits, int path) {
+  TheFiles();
+  const int32_t steps = (bits == 1 ? 1024 / 8 : 1024 / 4) * kHeight;
+  const std::vector<uint8_t> source = Noise(static_cast<size_t>(steps) * (bits == 1 ? 1 : bits / 2), 3);
+  std::vector<uint8_t> rows(1024 / 4 * kHeight);
+  for (int i = 0; i < 256; ++i) GrayMap[i] = static_cast<uint8_t>(i % 4);
+  for (auto _ : state) {
+    ConvertBmpSteps(path, bits, source.data(), rows.data(), steps);
+    benchmark::ClobberMemory();
+  }
+}
+
 // Load/<format>/<size>, and the pairs: Paired/<format>/<size>/LoadPicture_over_<baseline>.
 const bool registered = [] {
+  for (int path = 0; path < BmpRowPathCount(); ++path) {
+    for (int16_t bits : {24, 8, 1}) {
+      const std::string name = "Rows/Bmp" + std::to_string(bits) + "/1024x1008/" + BmpRowPathName(path);
+      benchmark::RegisterBenchmark(name.c_str(), ConvertRowsAlone, bits, path)->Unit(benchmark::kMicrosecond);
+    }
+  }
   for (int w = 0; w < kWidthCount; ++w) {
     const std::string size = std::to_string(kWidths[w]) + "x" + std::to_string(kHeight);
     for (int f = 0; f < kFormatCount; ++f) {

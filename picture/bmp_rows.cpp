@@ -194,6 +194,37 @@ void ConvertStepsAvx2(int16_t bitsPerPixel, const RowTables& tables, const uint8
   }
 }
 
+// 8-bit indexes 64 at a time, each the GrayMap entry it selects from the 256 bytes held in
+// four registers; the rest as with AVX2.
+#define FLIPSHOW_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vbmi")))
+
+FLIPSHOW_AVX512 void Convert8Avx512(const RowTables& tables, const uint8_t* src, uint8_t* dst, int32_t steps) {
+  const __m512i map0 = _mm512_loadu_si512(GrayMap);
+  const __m512i map1 = _mm512_loadu_si512(GrayMap + 64);
+  const __m512i map2 = _mm512_loadu_si512(GrayMap + 128);
+  const __m512i map3 = _mm512_loadu_si512(GrayMap + 192);
+  int32_t i = 0;
+  for (; i + 16 <= steps; i += 16) {
+    const __m512i index = _mm512_loadu_si512(src + 4 * i);
+    const __m512i low = _mm512_permutex2var_epi8(map0, index, map1);   // entries 0 to 127
+    const __m512i high = _mm512_permutex2var_epi8(map2, index, map3);  // entries 128 to 255
+    const __m512i levels = _mm512_mask_blend_epi8(_mm512_movepi8_mask(index), low, high);
+    const __m512i pairs = _mm512_maddubs_epi16(levels, _mm512_set1_epi16(0x0401));
+    const __m512i bytes = _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x00100001));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm512_maskz_cvtepi32_epi8(0xFFFF, bytes));
+  }
+  Convert8Avx2(tables, src + 4 * i, dst + i, steps - i);
+}
+
+void ConvertStepsAvx512(int16_t bitsPerPixel, const RowTables& tables, const uint8_t* src, uint8_t* dst,
+                        int32_t steps) {
+  if (bitsPerPixel == 8) {
+    Convert8Avx512(tables, src, dst, steps);
+  } else {
+    ConvertStepsAvx2(bitsPerPixel, tables, src, dst, steps);
+  }
+}
+
 #endif  // __x86_64__
 
 using StepConverter = void (*)(int16_t, const RowTables&, const uint8_t*, uint8_t*, int32_t);
@@ -205,14 +236,20 @@ struct RowPath {
 
 // The ways of converting rows this processor has, the plain one first.
 int pathCount = 0;
-RowPath paths[2];
+RowPath paths[3];
 int chosenPath = -1;
 
 void FindPaths() {
   if (pathCount > 0) return;
   paths[pathCount++] = {"plain", ConvertStepsPlainly};
 #if defined(__x86_64__)
-  if (__builtin_cpu_supports("avx2")) paths[pathCount++] = {"avx2", ConvertStepsAvx2};
+  if (__builtin_cpu_supports("avx2")) {
+    paths[pathCount++] = {"avx2", ConvertStepsAvx2};
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vbmi")) {
+      paths[pathCount++] = {"avx512", ConvertStepsAvx512};
+    }
+  }
 #endif
   if (chosenPath < 0) chosenPath = pathCount - 1;
 }
@@ -274,8 +311,9 @@ int16_t ConvertBmpRows(int16_t width, int16_t height, int16_t bitsPerPixel, DosF
   BuildTables(bitsPerPixel, &tables);
   const int32_t steps = convertBytes / stepBytes;
   const int32_t padding = rowBytes - convertBytes;
-  for (int16_t r = static_cast<int16_t>(keep.height - 1); r >= 0; --r) {
-    uint8_t* dest = PictureRow(r, keep.groups);
+  RowsBottomUp rows(keep.height, keep.groups);
+  for (int16_t r = static_cast<int16_t>(keep.height - 1); r >= 0; --r, rows.Up()) {
+    uint8_t* dest = rows.Row();
     if (wholeRows) {
       if (convertBytes > 0 &&
           DosRead(WorkBuffer, 1, static_cast<size_t>(convertBytes), stream) != static_cast<size_t>(convertBytes)) {

@@ -177,8 +177,9 @@ int16_t ReadMgb(DosFile* stream) {
   }
   pictureHeight = keep.height;
 
-  for (int16_t r = static_cast<int16_t>(keep.height - 1); r >= 0; --r) {
-    uint8_t* row = PictureRow(r, keep.groups);
+  RowsBottomUp rows(keep.height, keep.groups);
+  for (int16_t r = static_cast<int16_t>(keep.height - 1); r >= 0; --r, rows.Up()) {
+    uint8_t* row = rows.Row();
     int16_t count = 0;
     if (type == 1 && !ReadCount(stream, &count)) return -1;
     const bool ok = count == 0 ? ReadPlainRow(stream, row, keptBytes, rowBytes)
