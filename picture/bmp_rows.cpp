@@ -312,6 +312,24 @@ int16_t ConvertBmpRows(int16_t width, int16_t height, int16_t bitsPerPixel, DosF
   const int32_t steps = convertBytes / stepBytes;
   const int32_t padding = rowBytes - convertBytes;
   RowsBottomUp rows(keep.height, keep.groups);
+  if (wholeRows && padding < 4 && rowBytes <= workBufferSize) {
+    // Rows holding nothing after their converted part but the fill are read as many at a time
+    // as the WorkBuffer holds: the same bytes in fewer reads. A short read stores each row
+    // whose converted part came in whole, as reading row by row does, and fails at the next.
+    const int32_t rowsARead = workBufferSize / rowBytes;
+    int32_t left = keep.height;
+    while (left > 0) {
+      const int32_t now = left < rowsARead ? left : rowsARead;
+      const size_t got = DosRead(WorkBuffer, 1, static_cast<size_t>(now) * static_cast<size_t>(rowBytes), stream);
+      for (int32_t j = 0; j < now; ++j, rows.Up()) {
+        if (got < static_cast<size_t>(j * rowBytes + convertBytes)) return -1;
+        convert(bitsPerPixel, tables, WorkBuffer + j * rowBytes, rows.Row(), steps);
+      }
+      left -= now;
+    }
+    pictureHeight = keep.height;
+    return 0;
+  }
   for (int16_t r = static_cast<int16_t>(keep.height - 1); r >= 0; --r, rows.Up()) {
     uint8_t* dest = rows.Row();
     if (wholeRows) {
