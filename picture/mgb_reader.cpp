@@ -54,7 +54,7 @@ int ExpandBufferedRuns(const uint8_t* record, int32_t got, int32_t count, uint8_
       }
       int32_t n = control - kRepeatFlag;
       if (n > kept - x) n = kept - x;
-      FillBlock(row + x, record[consumed + 1], n);
+      std::memset(row + x, record[consumed + 1], static_cast<size_t>(n));
       consumed += 2;
       x += n;
       continue;
@@ -75,7 +75,7 @@ int ExpandBufferedRuns(const uint8_t* record, int32_t got, int32_t count, uint8_
       result = 0;
       break;
     }
-    CopyBlock(row + x, record + consumed + 1, n);
+    std::memcpy(row + x, record + consumed + 1, static_cast<size_t>(n));
     consumed += 1 + n;
     x += n;
   }
@@ -101,7 +101,7 @@ bool ReadStreamRuns(DosFile* stream, int32_t count, uint8_t* row, int32_t kept, 
       consumed += 2;
       int32_t n = control - kRepeatFlag;
       if (n > kept - x) n = kept - x;
-      FillBlock(row + x, head[1], n);
+      std::memset(row + x, head[1], static_cast<size_t>(n));
       x += n;
       continue;
     }
