@@ -1,5 +1,6 @@
 // BMP files through LoadPicture: headers, palettes, GrayMap, row conversion and every failure.
 #include <algorithm>
+#include <filesystem>
 
 #include "picture/bmp_rows.h"
 #include "picture/kept_picture.h"
@@ -366,7 +367,8 @@ TEST_F(BmpLoadTest, EveryTruncationStoresTheRowsThatCameInWhole) {
     const int32_t converted = c.bits == 1 ? keep.width / 8 * 8 : keep.width / 4 * 4;  // pixels
     const int32_t convertedBytes = converted * c.bits / 8;
     const size_t rowsStart = 54 + 4 * static_cast<size_t>(e.entriesRead);
-    for (size_t cut = rowsStart; cut <= file.size(); ++cut) {
+    tree_.Write("A/P.BMP", file);
+    for (size_t cut = file.size() + 1; cut-- > rowsStart;) {  // the file cut shorter each time
       // In long files, every cut near the start or end of a row's converted part, and some.
       const size_t inRow = (cut - rowsStart) % rowBytes;
       const bool near = inRow < 3 || inRow + 3 > static_cast<size_t>(rowBytes) ||
@@ -375,7 +377,7 @@ TEST_F(BmpLoadTest, EveryTruncationStoresTheRowsThatCameInWhole) {
       SCOPED_TRACE(::testing::Message() << "cut at " << cut);
       for (uint8_t* band : bandPtr) std::memset(band, kOldBandByte, static_cast<size_t>(bandRows) * kGroupBytes);
       pictureHeight = 77;
-      tree_.Write("A/P.BMP", std::vector<uint8_t>(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(cut)));
+      std::filesystem::resize_file(tree_.Path("A/P.BMP"), cut);
       const int32_t status = LoadNamed("P.BMP");
       int32_t whole = 0;  // kept rows whose converted part came in whole, bottom row first
       while (whole < keep.height &&
