@@ -52,38 +52,43 @@ void BuildTables(int16_t bitsPerPixel, RowTables* tables) {
   }
 }
 
-// The conversion written out step by step: every way of converting rows stores what this
-// stores.
-void ConvertStepsPlainly(int16_t bitsPerPixel, const RowTables& tables, const uint8_t* src, uint8_t* dst,
-                         int32_t steps) {
-  switch (bitsPerPixel) {
-    case 1:
-      for (int32_t i = 0; i < steps; ++i) {
-        std::memcpy(dst + 2 * i, tables.oneBit[src[i]], 2);
-      }
-      break;
-    case 4:
-      for (int32_t i = 0; i < steps; ++i) {
-        dst[i] = static_cast<uint8_t>(tables.pairGray[src[2 * i]] | (tables.pairGray[src[2 * i + 1]] << 4));
-      }
-      break;
-    case 8: {
-      const uint8_t* map = GrayMap;
-      for (int32_t i = 0; i < steps; ++i) {
-        const uint8_t* p = src + 4 * i;
-        dst[i] = static_cast<uint8_t>(map[p[0]] | (map[p[1]] << 2) | (map[p[2]] << 4) | (map[p[3]] << 6));
-      }
-      break;
-    }
-    default:
-      for (int32_t i = 0; i < steps; ++i) {
-        const uint8_t* p = src + 12 * i;
-        dst[i] = static_cast<uint8_t>(GrayLevel(p) | (GrayLevel(p + 3) << 2) | (GrayLevel(p + 6) << 4) |
-                                      (GrayLevel(p + 9) << 6));
-      }
-      break;
+// The conversion written out step by step, one function a depth: every way of converting rows
+// stores what these store.
+void Convert1Plainly(const RowTables& tables, const uint8_t* src, uint8_t* dst, int32_t steps) {
+  for (int32_t i = 0; i < steps; ++i) std::memcpy(dst + 2 * i, tables.oneBit[src[i]], 2);
+}
+void Convert4Plainly(const RowTables& tables, const uint8_t* src, uint8_t* dst, int32_t steps) {
+  for (int32_t i = 0; i < steps; ++i) {
+    dst[i] = static_cast<uint8_t>(tables.pairGray[src[2 * i]] | (tables.pairGray[src[2 * i + 1]] << 4));
   }
 }
+void Convert8Plainly(const RowTables&, const uint8_t* src, uint8_t* dst, int32_t steps) {
+  const uint8_t* map = GrayMap;
+  for (int32_t i = 0; i < steps; ++i) {
+    const uint8_t* p = src + 4 * i;
+    dst[i] = static_cast<uint8_t>(map[p[0]] | (map[p[1]] << 2) | (map[p[2]] << 4) | (map[p[3]] << 6));
+  }
+}
+void Convert24Plainly(const RowTables&, const uint8_t* src, uint8_t* dst, int32_t steps) {
+  for (int32_t i = 0; i < steps; ++i) {
+    const uint8_t* p = src + 12 * i;
+    dst[i] = static_cast<uint8_t>(GrayLevel(p) | (GrayLevel(p + 3) << 2) | (GrayLevel(p + 6) << 4) | (GrayLevel(p + 9) << 6));
+  }
+}
+
+// Converts `steps` steps of a row from `src` into FrameStore bytes at `dst`.
+using RowConverter = void (*)(const RowTables& tables, const uint8_t* src, uint8_t* dst, int32_t steps);
+
+// A way of converting rows: its converter for 1, 4, 8 and 24 bits a pixel.
+struct RowPath {
+  const char* name;
+  RowConverter depth1, depth4, depth8, depth24;
+  RowConverter For(int16_t bitsPerPixel) const {
+    return bitsPerPixel == 1 ? depth1 : bitsPerPixel == 4 ? depth4 : bitsPerPixel == 8 ? depth8 : depth24;
+  }
+};
+
+constexpr RowPath kPlainPath = {"plain", Convert1Plainly, Convert4Plainly, Convert8Plainly, Convert24Plainly};
 
 #if defined(__x86_64__)
 
@@ -138,7 +143,7 @@ FLIPSHOW_AVX2 void Convert24Avx2(const RowTables& tables, const uint8_t* src, ui
     const __m256i levels = _mm256_packus_epi16(SumLevels(s01), SumLevels(s23));
     StoreLowBytes(PackLevels(levels), dst + i);
   }
-  ConvertStepsPlainly(24, tables, src + 12 * i, dst + i, steps - i);
+  if (i < steps) Convert24Plainly(tables, src + 12 * i, dst + i, steps - i);
 }
 
 FLIPSHOW_AVX2 void Convert8Avx2(const RowTables& tables, const uint8_t* src, uint8_t* dst, int32_t steps) {
@@ -166,7 +171,7 @@ FLIPSHOW_AVX2 void Convert8Avx2(const RowTables& tables, const uint8_t* src, uin
     }
     StoreLowBytes(PackLevels(levels), dst + i);
   }
-  ConvertStepsPlainly(8, tables, src + 4 * i, dst + i, steps - i);
+  if (i < steps) Convert8Plainly(tables, src + 4 * i, dst + i, steps - i);
 }
 
 FLIPSHOW_AVX2 void Convert1Avx2(const RowTables& tables, const uint8_t* src, uint8_t* dst, int32_t steps) {
@@ -182,16 +187,7 @@ FLIPSHOW_AVX2 void Convert1Avx2(const RowTables& tables, const uint8_t* src, uin
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 2 * i), _mm256_permute2x128_si256(first, second, 0x20));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 2 * i + 32), _mm256_permute2x128_si256(first, second, 0x31));
   }
-  ConvertStepsPlainly(1, tables, src + i, dst + 2 * i, steps - i);
-}
-
-void ConvertStepsAvx2(int16_t bitsPerPixel, const RowTables& tables, const uint8_t* src, uint8_t* dst, int32_t steps) {
-  switch (bitsPerPixel) {
-    case 1: Convert1Avx2(tables, src, dst, steps); break;
-    case 8: Convert8Avx2(tables, src, dst, steps); break;
-    case 24: Convert24Avx2(tables, src, dst, steps); break;
-    default: ConvertStepsPlainly(bitsPerPixel, tables, src, dst, steps); break;
-  }
+  if (i < steps) Convert1Plainly(tables, src + i, dst + 2 * i, steps - i);
 }
 
 // 8-bit indexes 64 at a time, each the GrayMap entry it selects from the 256 bytes held in
@@ -213,26 +209,10 @@ FLIPSHOW_AVX512 void Convert8Avx512(const RowTables& tables, const uint8_t* src,
     const __m512i bytes = _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x00100001));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm512_maskz_cvtepi32_epi8(0xFFFF, bytes));
   }
-  Convert8Avx2(tables, src + 4 * i, dst + i, steps - i);
-}
-
-void ConvertStepsAvx512(int16_t bitsPerPixel, const RowTables& tables, const uint8_t* src, uint8_t* dst,
-                        int32_t steps) {
-  if (bitsPerPixel == 8) {
-    Convert8Avx512(tables, src, dst, steps);
-  } else {
-    ConvertStepsAvx2(bitsPerPixel, tables, src, dst, steps);
-  }
+  if (i < steps) Convert8Avx2(tables, src + 4 * i, dst + i, steps - i);
 }
 
 #endif  // __x86_64__
-
-using StepConverter = void (*)(int16_t, const RowTables&, const uint8_t*, uint8_t*, int32_t);
-
-struct RowPath {
-  const char* name;
-  StepConverter convert;
-};
 
 // The ways of converting rows this processor has, the plain one first.
 int pathCount = 0;
@@ -241,13 +221,13 @@ int chosenPath = -1;
 
 void FindPaths() {
   if (pathCount > 0) return;
-  paths[pathCount++] = {"plain", ConvertStepsPlainly};
+  paths[pathCount++] = kPlainPath;
 #if defined(__x86_64__)
   if (__builtin_cpu_supports("avx2")) {
-    paths[pathCount++] = {"avx2", ConvertStepsAvx2};
+    paths[pathCount++] = {"avx2", Convert1Avx2, Convert4Plainly, Convert8Avx2, Convert24Avx2};
     if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
         __builtin_cpu_supports("avx512vbmi")) {
-      paths[pathCount++] = {"avx512", ConvertStepsAvx512};
+      paths[pathCount++] = {"avx512", Convert1Avx2, Convert4Plainly, Convert8Avx512, Convert24Avx2};
     }
   }
 #endif
@@ -275,7 +255,7 @@ void ConvertBmpSteps(int path, int16_t bitsPerPixel, const uint8_t* src, uint8_t
   FindPaths();
   RowTables tables;
   BuildTables(bitsPerPixel, &tables);
-  paths[path >= 0 && path < pathCount ? path : 0].convert(bitsPerPixel, tables, src, dst, steps);
+  paths[path >= 0 && path < pathCount ? path : 0].For(bitsPerPixel)(tables, src, dst, steps);
 }
 
 int16_t ConvertBmpRows(int16_t width, int16_t height, int16_t bitsPerPixel, DosFile* stream) {
@@ -306,7 +286,7 @@ int16_t ConvertBmpRows(int16_t width, int16_t height, int16_t bitsPerPixel, DosF
   }
 
   FindPaths();
-  const StepConverter convert = paths[chosenPath].convert;
+  const RowConverter convert = paths[chosenPath].For(bitsPerPixel);
   RowTables tables;
   BuildTables(bitsPerPixel, &tables);
   const int32_t steps = convertBytes / stepBytes;
@@ -323,7 +303,7 @@ int16_t ConvertBmpRows(int16_t width, int16_t height, int16_t bitsPerPixel, DosF
       const size_t got = DosRead(WorkBuffer, 1, static_cast<size_t>(now) * static_cast<size_t>(rowBytes), stream);
       for (int32_t j = 0; j < now; ++j, rows.Up()) {
         if (got < static_cast<size_t>(j * rowBytes + convertBytes)) return -1;
-        convert(bitsPerPixel, tables, WorkBuffer + j * rowBytes, rows.Row(), steps);
+        convert(tables, WorkBuffer + j * rowBytes, rows.Row(), steps);
       }
       left -= now;
     }
@@ -337,12 +317,12 @@ int16_t ConvertBmpRows(int16_t width, int16_t height, int16_t bitsPerPixel, DosF
           DosRead(WorkBuffer, 1, static_cast<size_t>(convertBytes), stream) != static_cast<size_t>(convertBytes)) {
         return -1;
       }
-      convert(bitsPerPixel, tables, WorkBuffer, dest, steps);
+      convert(tables, WorkBuffer, dest, steps);
     } else {
       uint8_t step[kLongestStep];
       for (int32_t i = 0; i < steps; ++i) {
         if (DosRead(step, 1, static_cast<size_t>(stepBytes), stream) != static_cast<size_t>(stepBytes)) return -1;
-        ConvertStepsPlainly(bitsPerPixel, tables, step, dest + i * outPerStep, 1);
+        kPlainPath.For(bitsPerPixel)(tables, step, dest + i * outPerStep, 1);
       }
     }
     if (SkipForward(stream, padding) != 0) return -1;
