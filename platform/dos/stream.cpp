@@ -12,19 +12,21 @@
 
 // A binary stream read through a buffer of its own over an unbuffered host file, so that a
 // read of a few bytes is a copy, a seek is a change of position, and the host file is read
-// only where bytes are asked for. The buffer is filled a window at a time: 4 KiB after the
-// open and after a seek out of what it holds, four times that with each host read up to 64 KiB
+// only where bytes are asked for. The buffer is filled a window at a time: 16 KiB after the
+// open (a picture is read from its start on), 4 KiB after a seek out of what it holds (where
+// a picture's rows are read far apart), four times that with each host read up to 64 KiB
 // while the reading goes on in order. A request at least as large as the window is read
 // straight into the caller's memory. Seeks are carried out on the host file only when it is
 // next read. As with the C library, the end of the file once met stays until a seek.
 struct ReadBuffer {
-  static constexpr int32_t kFirstWindow = 4096;
+  static constexpr int32_t kOpeningWindow = 16384;
+  static constexpr int32_t kWindowAfterSeek = 4096;
   static constexpr int32_t kLastWindow = 65536;
   uint8_t* data = nullptr;  // kLastWindow bytes
   int64_t start = 0;        // file offset of data[0]; the stream stands at start + cursor
   int32_t length = 0;       // bytes held
   int32_t cursor = 0;
-  int32_t window = kFirstWindow;
+  int32_t window = kOpeningWindow;
   int64_t device = 0;       // where the host file reads next
   bool atEnd = false;       // a host read came up short
 };
@@ -119,7 +121,7 @@ void BufferedMove(DosFile* f, int64_t target) {
   }
   in.start = target;
   in.cursor = in.length = 0;
-  in.window = ReadBuffer::kFirstWindow;
+  in.window = ReadBuffer::kWindowAfterSeek;
 }
 
 // Reads one character the way the DOS C library delivers it.
