@@ -1,13 +1,14 @@
 // Screen PNGs (--frames, --screenshot) encoded with the PNG library's default compression and
 // with the one screen files are written with, on screens of the kinds a show makes: a filled
 // screen, a picture of flat shapes, gradients and texture, and fine dither. Each pair times
-// both in the same iterations; "ratio" is the chosen setting's time over the default's.
+// both in the same iterations (paired.h): "ratio" is the chosen encoding's time over the
+// default's.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <vector>
 
+#include "bench/paired.h"
 #include "frontend/png_writer.h"
 #include "platform/host/screen.h"
 
@@ -53,17 +54,8 @@ void Encode(benchmark::State& state, Screen kind, PngEncoding encoding) {
 void ChosenOverDefault(benchmark::State& state, Screen kind) {
   const std::vector<uint8_t> screen = MakeScreen(kind);
   std::vector<uint8_t> png;
-  double chosen = 0, standard = 0;
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    Require(EncodeScreenPng(screen.data(), PngEncoding::kLibraryDefault, &png));
-    const auto t1 = std::chrono::steady_clock::now();
-    Require(EncodeScreenPng(screen.data(), PngEncoding::kRuns, &png));
-    const auto t2 = std::chrono::steady_clock::now();
-    standard += std::chrono::duration<double>(t1 - t0).count();
-    chosen += std::chrono::duration<double>(t2 - t1).count();
-  }
-  state.counters["ratio"] = chosen / standard;
+  PairedTimes(state, [&] { Require(EncodeScreenPng(screen.data(), PngEncoding::kRuns, &png)); },
+              [&] { Require(EncodeScreenPng(screen.data(), PngEncoding::kLibraryDefault, &png)); });
 }
 
 const bool registered = [] {
