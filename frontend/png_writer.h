@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/host/screen.h"
 
@@ -13,15 +14,32 @@ constexpr int kScreenHeight = kScreenLines;
 // The 8-bit gray that stands for each gray level (0 white .. 3 black).
 constexpr uint8_t kLevelGrays[4] = {255, 170, 85, 0};
 
+// How a screen's pixels are compressed.
+enum class PngEncoding {
+  // By the PNG library with its defaults: zlib's default level, each row filtered as suits it.
+  kLibraryDefault,
+  // By the PNG library at zlib's fastest level, rows unfiltered.
+  kLibraryFastest,
+  // Our own, made for screens of four grays: rows unfiltered, a stretch of screen bytes equal
+  // to the bytes above it or to the byte before it as one match, every other pixel as a 3-bit
+  // code, under one Huffman table fixed for all screens. What screens and frames are written
+  // with: on the screens a show makes it takes a small part of the library's time
+  // (bench/png_bench.cpp).
+  kRuns,
+};
+
 // True when the file was written.
 bool WriteScreenPng(const std::string& path, const uint8_t* screen);
 // The same into an open stream, which stays open. True when every byte was handed to it.
 bool WriteScreenPng(FILE* fp, const uint8_t* screen);
+// The PNG file of a screen, into `png`; false when it could not be made.
+bool EncodeScreenPng(const uint8_t* screen, PngEncoding encoding, std::vector<uint8_t>* png);
 // The visible pixels as 8-bit grays, 640 x 240, row after row.
 void ScreenToGrays(const uint8_t* screen, uint8_t* grays);
 // The first `width` pixels of a packed row (pixel 4b + i in bits 2i and 2i + 1 of byte b) as
 // 8-bit grays.
 void PackedRowToGrays(const uint8_t* packed, int width, uint8_t* grays);
 // Writes `height` rows of `width` 8-bit grays to an open stream, or with `channels` 2 of
-// gray and alpha pairs; the caller closes it. True when every byte was handed to the stream.
+// gray and alpha pairs, by the PNG library with its defaults; the caller closes it. True when
+// every byte was handed to the stream.
 bool WriteGrayPng(FILE* fp, const uint8_t* grays, int width, int height, int channels = 1);

@@ -7,6 +7,10 @@
 #include "picture/kept_picture.h"
 #include "picture/picture_loader.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 // FrameStore bytes for the four 1-bit pixels of a nibble (bit 3 leftmost): black for a 0 bit,
@@ -20,6 +24,10 @@ constexpr int kLongestStep = 12;
 struct RowTables {
   uint8_t pairGray[256];   // 4 bits: both pixels of a source byte, in the low four bits
   uint8_t oneBit[256][2];  // 1 bit: the two FrameStore bytes of a source byte
+  uint8_t nibble[16];      // 1 bit: the FrameStore byte of a nibble, black and white as they fall
+  // 8 bits, by bit planes: bit h of planes[p][b][l] is bit p of the gray level of palette
+  // index 32h + 16b + l.
+  uint8_t planes[2][2][16];
 };
 
 void BuildTables(int16_t bitsPerPixel, RowTables* tables) {
@@ -29,46 +37,226 @@ void BuildTables(int16_t bitsPerPixel, RowTables* tables) {
     }
   } else if (bitsPerPixel == 1) {
     const uint8_t flip = GrayMap[0] == 0 ? 0xFF : 0x00;  // palette entry 0 white: 0 bits white
+    for (int n = 0; n < 16; ++n) tables->nibble[n] = static_cast<uint8_t>(kOneBitNibble[n] ^ flip);
     for (int b = 0; b < 256; ++b) {
-      tables->oneBit[b][0] = static_cast<uint8_t>(kOneBitNibble[b >> 4] ^ flip);
-      tables->oneBit[b][1] = static_cast<uint8_t>(kOneBitNibble[b & 15] ^ flip);
+      tables->oneBit[b][0] = tables->nibble[b >> 4];
+      tables->oneBit[b][1] = tables->nibble[b & 15];
+    }
+  } else if (bitsPerPixel == 8) {
+    std::memset(tables->planes, 0, sizeof tables->planes);
+    for (int i = 0; i < 256; ++i) {
+      for (int p = 0; p < 2; ++p) {
+        tables->planes[p][(i >> 4) & 1][i & 15] |= static_cast<uint8_t>(((GrayMap[i] >> p) & 1) << (i >> 5));
+      }
     }
   }
 }
 
-// Converts `steps` steps from `src` into FrameStore bytes at `dst`.
-void ConvertSteps(int16_t bitsPerPixel, const RowTables& tables, const uint8_t* src, uint8_t* dst,
-                  int32_t steps) {
-  switch (bitsPerPixel) {
-    case 1:
-      for (int32_t i = 0; i < steps; ++i) {
-        std::memcpy(dst + 2 * i, tables.oneBit[src[i]], 2);
-      }
-      break;
-    case 4:
-      for (int32_t i = 0; i < steps; ++i) {
-        dst[i] = static_cast<uint8_t>(tables.pairGray[src[2 * i]] | (tables.pairGray[src[2 * i + 1]] << 4));
-      }
-      break;
-    case 8: {
-      const uint8_t* map = GrayMap;
-      for (int32_t i = 0; i < steps; ++i) {
-        const uint8_t* p = src + 4 * i;
-        dst[i] = static_cast<uint8_t>(map[p[0]] | (map[p[1]] << 2) | (map[p[2]] << 4) | (map[p[3]] << 6));
-      }
-      break;
-    }
-    default:
-      for (int32_t i = 0; i < steps; ++i) {
-        const uint8_t* p = src + 12 * i;
-        dst[i] = static_cast<uint8_t>(GrayLevel(p) | (GrayLevel(p + 3) << 2) | (GrayLevel(p + 6) << 4) |
-                                      (GrayLevel(p + 9) << 6));
-      }
-      break;
+// The conversion written out step by step, one function a depth: every way of converting rows
+// stores what these store.
+void Convert1Plainly(const RowTables& tables, const uint8_t* src, uint8_t* dst, int32_t steps) {
+  for (int32_t i = 0; i < steps; ++i) std::memcpy(dst + 2 * i, tables.oneBit[src[i]], 2);
+}
+void Convert4Plainly(const RowTables& tables, const uint8_t* src, uint8_t* dst, int32_t steps) {
+  for (int32_t i = 0; i < steps; ++i) {
+    dst[i] = static_cast<uint8_t>(tables.pairGray[src[2 * i]] | (tables.pairGray[src[2 * i + 1]] << 4));
   }
+}
+void Convert8Plainly(const RowTables&, const uint8_t* src, uint8_t* dst, int32_t steps) {
+  const uint8_t* map = GrayMap;
+  for (int32_t i = 0; i < steps; ++i) {
+    const uint8_t* p = src + 4 * i;
+    dst[i] = static_cast<uint8_t>(map[p[0]] | (map[p[1]] << 2) | (map[p[2]] << 4) | (map[p[3]] << 6));
+  }
+}
+void Convert24Plainly(const RowTables&, const uint8_t* src, uint8_t* dst, int32_t steps) {
+  for (int32_t i = 0; i < steps; ++i) {
+    const uint8_t* p = src + 12 * i;
+    dst[i] = static_cast<uint8_t>(GrayLevel(p) | (GrayLevel(p + 3) << 2) | (GrayLevel(p + 6) << 4) | (GrayLevel(p + 9) << 6));
+  }
+}
+
+// Converts `steps` steps of a row from `src` into FrameStore bytes at `dst`.
+using RowConverter = void (*)(const RowTables& tables, const uint8_t* src, uint8_t* dst, int32_t steps);
+
+// A way of converting rows: its converter for 1, 4, 8 and 24 bits a pixel.
+struct RowPath {
+  const char* name;
+  RowConverter depth1, depth4, depth8, depth24;
+  RowConverter For(int16_t bitsPerPixel) const {
+    return bitsPerPixel == 1 ? depth1 : bitsPerPixel == 4 ? depth4 : bitsPerPixel == 8 ? depth8 : depth24;
+  }
+};
+
+constexpr RowPath kPlainPath = {"plain", Convert1Plainly, Convert4Plainly, Convert8Plainly, Convert24Plainly};
+
+#if defined(__x86_64__)
+
+// The same conversions 32 pixels (256 at 1 bit) at a time with AVX2; the steps left over go
+// the plain way. Sources are read only within their steps.
+#define FLIPSHOW_AVX2 __attribute__((target("avx2")))
+
+// Four gray levels a 32-bit lane, one a byte in pixel order, into the FrameStore byte of the
+// lane (in its low byte): level 0 + 4 * level 1 + 16 * (level 2 + 4 * level 3).
+FLIPSHOW_AVX2 inline __m256i PackLevels(__m256i levels) {
+  const __m256i pairs = _mm256_maddubs_epi16(levels, _mm256_set1_epi16(0x0401));
+  return _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00100001));
+}
+
+// Stores the low bytes of the eight 32-bit lanes of `bytes`, lanes in order, at dst.
+FLIPSHOW_AVX2 inline void StoreLowBytes(__m256i bytes, uint8_t* dst) {
+  const __m256i low = _mm256_shuffle_epi8(bytes, _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                                                  -1, -1, 0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1,
+                                                                  -1, -1, -1, -1));
+  const __m128i both = _mm_unpacklo_epi32(_mm256_castsi256_si128(low), _mm256_extracti128_si256(low, 1));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), both);
+}
+
+// The weighted sums 11 * blue + 59 * green + 30 * red of the four pixels of the step at p
+// (low half) and of the step at q (high half), as 32-bit lanes.
+FLIPSHOW_AVX2 inline __m256i ColourSums(const uint8_t* p, const uint8_t* q) {
+  const __m256i bytes = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(q), reinterpret_cast<const __m128i*>(p));
+  const __m256i spread = _mm256_shuffle_epi8(
+      bytes, _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8,
+                              -1, 9, 10, 11, -1));
+  const __m256i weighted = _mm256_maddubs_epi16(spread, _mm256_set1_epi32(0x001E3B0B));  // 11, 59, 30, 0
+  return _mm256_madd_epi16(weighted, _mm256_set1_epi16(1));
+}
+
+// Gray levels of 16-bit sums by the thresholds of the gray rule.
+FLIPSHOW_AVX2 inline __m256i SumLevels(__m256i sums) {
+  const __m256i below = _mm256_add_epi16(
+      _mm256_add_epi16(_mm256_cmpgt_epi16(_mm256_set1_epi16(8000), sums), _mm256_cmpgt_epi16(_mm256_set1_epi16(16000), sums)),
+      _mm256_cmpgt_epi16(_mm256_set1_epi16(22400), sums));
+  return _mm256_sub_epi16(_mm256_setzero_si256(), below);
+}
+
+FLIPSHOW_AVX2 void Convert24Avx2(const RowTables& tables, const uint8_t* src, uint8_t* dst, int32_t steps) {
+  int32_t i = 0;
+  // Each load takes 16 bytes for a 12-byte step: the step after the last one loaded must exist.
+  for (; i + 9 <= steps; i += 8) {
+    const uint8_t* p = src + 12 * i;
+    // Steps i, i + 1 in the low halves and i + 4, i + 5 in the high ones, and so on, so that
+    // the packing below puts steps i .. i + 3 in the low half and i + 4 .. i + 7 in the high.
+    const __m256i s01 = _mm256_packs_epi32(ColourSums(p, p + 48), ColourSums(p + 12, p + 60));
+    const __m256i s23 = _mm256_packs_epi32(ColourSums(p + 24, p + 72), ColourSums(p + 36, p + 84));
+    const __m256i levels = _mm256_packus_epi16(SumLevels(s01), SumLevels(s23));
+    StoreLowBytes(PackLevels(levels), dst + i);
+  }
+  if (i < steps) Convert24Plainly(tables, src + 12 * i, dst + i, steps - i);
+}
+
+FLIPSHOW_AVX2 void Convert8Avx2(const RowTables& tables, const uint8_t* src, uint8_t* dst, int32_t steps) {
+  const __m256i lowNibble = _mm256_set1_epi8(0x0F);
+  const __m256i bits = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 8, 16, 32, 64,
+                                        -128, 0, 0, 0, 0, 0, 0, 0, 0);
+  __m256i planes[2][2];
+  for (int p = 0; p < 2; ++p) {
+    for (int b = 0; b < 2; ++b) {
+      planes[p][b] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tables.planes[p][b])));
+    }
+  }
+  int32_t i = 0;
+  for (; i + 8 <= steps; i += 8) {
+    const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * i));
+    const __m256i low = _mm256_and_si256(index, lowNibble);
+    const __m256i upperHalf = _mm256_slli_epi16(index, 3);  // bit 4 of each index in its top bit
+    const __m256i bit = _mm256_shuffle_epi8(bits, _mm256_and_si256(_mm256_srli_epi16(index, 5), _mm256_set1_epi8(7)));
+    __m256i levels = _mm256_setzero_si256();
+    for (int p = 0; p < 2; ++p) {
+      const __m256i byte = _mm256_blendv_epi8(_mm256_shuffle_epi8(planes[p][0], low),
+                                              _mm256_shuffle_epi8(planes[p][1], low), upperHalf);
+      const __m256i set = _mm256_cmpeq_epi8(_mm256_and_si256(byte, bit), bit);
+      levels = _mm256_or_si256(levels, _mm256_and_si256(set, _mm256_set1_epi8(static_cast<char>(1 << p))));
+    }
+    StoreLowBytes(PackLevels(levels), dst + i);
+  }
+  if (i < steps) Convert8Plainly(tables, src + 4 * i, dst + i, steps - i);
+}
+
+FLIPSHOW_AVX2 void Convert1Avx2(const RowTables& tables, const uint8_t* src, uint8_t* dst, int32_t steps) {
+  const __m256i nibble = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tables.nibble)));
+  const __m256i lowNibble = _mm256_set1_epi8(0x0F);
+  int32_t i = 0;
+  for (; i + 32 <= steps; i += 32) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    const __m256i high = _mm256_shuffle_epi8(nibble, _mm256_and_si256(_mm256_srli_epi16(bytes, 4), lowNibble));
+    const __m256i low = _mm256_shuffle_epi8(nibble, _mm256_and_si256(bytes, lowNibble));
+    const __m256i first = _mm256_unpacklo_epi8(high, low);  // source bytes 0-7 and 16-23
+    const __m256i second = _mm256_unpackhi_epi8(high, low);  // 8-15 and 24-31
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 2 * i), _mm256_permute2x128_si256(first, second, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 2 * i + 32), _mm256_permute2x128_si256(first, second, 0x31));
+  }
+  if (i < steps) Convert1Plainly(tables, src + i, dst + 2 * i, steps - i);
+}
+
+// 8-bit indexes 64 at a time, each the GrayMap entry it selects from the 256 bytes held in
+// four registers; the rest as with AVX2.
+#define FLIPSHOW_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vbmi")))
+
+FLIPSHOW_AVX512 void Convert8Avx512(const RowTables& tables, const uint8_t* src, uint8_t* dst, int32_t steps) {
+  const __m512i map0 = _mm512_loadu_si512(GrayMap);
+  const __m512i map1 = _mm512_loadu_si512(GrayMap + 64);
+  const __m512i map2 = _mm512_loadu_si512(GrayMap + 128);
+  const __m512i map3 = _mm512_loadu_si512(GrayMap + 192);
+  int32_t i = 0;
+  for (; i + 16 <= steps; i += 16) {
+    const __m512i index = _mm512_loadu_si512(src + 4 * i);
+    const __m512i low = _mm512_permutex2var_epi8(map0, index, map1);   // entries 0 to 127
+    const __m512i high = _mm512_permutex2var_epi8(map2, index, map3);  // entries 128 to 255
+    const __m512i levels = _mm512_mask_blend_epi8(_mm512_movepi8_mask(index), low, high);
+    const __m512i pairs = _mm512_maddubs_epi16(levels, _mm512_set1_epi16(0x0401));
+    const __m512i bytes = _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x00100001));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm512_maskz_cvtepi32_epi8(0xFFFF, bytes));
+  }
+  if (i < steps) Convert8Avx2(tables, src + 4 * i, dst + i, steps - i);
+}
+
+#endif  // __x86_64__
+
+// The ways of converting rows this processor has, the plain one first.
+int pathCount = 0;
+RowPath paths[3];
+int chosenPath = -1;
+
+void FindPaths() {
+  if (pathCount > 0) return;
+  paths[pathCount++] = kPlainPath;
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("avx2")) {
+    paths[pathCount++] = {"avx2", Convert1Avx2, Convert4Plainly, Convert8Avx2, Convert24Avx2};
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vbmi")) {
+      paths[pathCount++] = {"avx512", Convert1Avx2, Convert4Plainly, Convert8Avx512, Convert24Avx2};
+    }
+  }
+#endif
+  if (chosenPath < 0) chosenPath = pathCount - 1;
 }
 
 }  // namespace
+
+int BmpRowPathCount() {
+  FindPaths();
+  return pathCount;
+}
+
+const char* BmpRowPathName(int path) {
+  FindPaths();
+  return path >= 0 && path < pathCount ? paths[path].name : "";
+}
+
+void UseBmpRowPath(int path) {
+  FindPaths();
+  chosenPath = path >= 0 && path < pathCount ? path : pathCount - 1;
+}
+
+void ConvertBmpSteps(int path, int16_t bitsPerPixel, const uint8_t* src, uint8_t* dst, int32_t steps) {
+  FindPaths();
+  RowTables tables;
+  BuildTables(bitsPerPixel, &tables);
+  paths[path >= 0 && path < pathCount ? path : 0].For(bitsPerPixel)(tables, src, dst, steps);
+}
 
 int16_t ConvertBmpRows(int16_t width, int16_t height, int16_t bitsPerPixel, DosFile* stream) {
   if (height <= 0 || width <= 0) return -1;
@@ -97,26 +285,47 @@ int16_t ConvertBmpRows(int16_t width, int16_t height, int16_t bitsPerPixel, DosF
     if (skip > INT32_MAX || DosSeek(stream, static_cast<int32_t>(skip), kDosSeekCur) != 0) return -1;
   }
 
+  FindPaths();
+  const RowConverter convert = paths[chosenPath].For(bitsPerPixel);
   RowTables tables;
   BuildTables(bitsPerPixel, &tables);
   const int32_t steps = convertBytes / stepBytes;
   const int32_t padding = rowBytes - convertBytes;
-  for (int16_t r = static_cast<int16_t>(keep.height - 1); r >= 0; --r) {
-    uint8_t* dest = PictureRow(r, keep.groups);
+  RowsBottomUp rows(keep.height, keep.groups);
+  if (wholeRows && padding < 4 && rowBytes <= workBufferSize) {
+    // Rows holding nothing after their converted part but the fill are read as many at a time
+    // as the WorkBuffer holds: the same bytes in fewer reads. A short read stores each row
+    // whose converted part came in whole, as reading row by row does, and fails at the next.
+    const int32_t rowsARead = workBufferSize / rowBytes;
+    int32_t left = keep.height;
+    while (left > 0) {
+      const int32_t now = left < rowsARead ? left : rowsARead;
+      const size_t got = DosRead(WorkBuffer, 1, static_cast<size_t>(now) * static_cast<size_t>(rowBytes), stream);
+      for (int32_t j = 0; j < now; ++j, rows.Up()) {
+        if (got < static_cast<size_t>(j * rowBytes + convertBytes)) return -1;
+        convert(tables, WorkBuffer + j * rowBytes, rows.Row(), steps);
+      }
+      left -= now;
+    }
+    pictureHeight = keep.height;
+    return 0;
+  }
+  for (int16_t r = static_cast<int16_t>(keep.height - 1); r >= 0; --r, rows.Up()) {
+    uint8_t* dest = rows.Row();
     if (wholeRows) {
       if (convertBytes > 0 &&
           DosRead(WorkBuffer, 1, static_cast<size_t>(convertBytes), stream) != static_cast<size_t>(convertBytes)) {
         return -1;
       }
-      ConvertSteps(bitsPerPixel, tables, WorkBuffer, dest, steps);
+      convert(tables, WorkBuffer, dest, steps);
     } else {
       uint8_t step[kLongestStep];
       for (int32_t i = 0; i < steps; ++i) {
         if (DosRead(step, 1, static_cast<size_t>(stepBytes), stream) != static_cast<size_t>(stepBytes)) return -1;
-        ConvertSteps(bitsPerPixel, tables, step, dest + i * outPerStep, 1);
+        kPlainPath.For(bitsPerPixel)(tables, step, dest + i * outPerStep, 1);
       }
     }
-    if (padding > 0 && SkipForward(stream, padding) != 0) return -1;
+    if (SkipForward(stream, padding) != 0) return -1;
   }
   pictureHeight = keep.height;
   return 0;

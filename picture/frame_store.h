@@ -45,9 +45,9 @@ inline uint8_t* PictureRow(int16_t r, int16_t groups) {
   return bandPtr[r / perBand] + static_cast<int32_t>(r % perBand) * groups * kGroupBytes;
 }
 
-// Short block moves (row pieces, runs) with fixed-size moves, the last overlapping the one
-// before it: quicker for a few hundred bytes than the string instructions a compiler picks
-// for a copy of unknown length. Source and destination never overlap; n >= 0.
+// A short block move (row pieces) with fixed-size moves, the last overlapping the one before
+// it: quicker for a few hundred bytes than the string instructions a compiler picks for a
+// copy of unknown length. Source and destination never overlap; n >= 0.
 inline void CopyBlock(uint8_t* d, const uint8_t* s, int32_t n) {
   if (n >= 32) {
     for (int32_t i = 0; i + 32 < n; i += 32) std::memcpy(d + i, s + i, 32);
@@ -65,15 +65,5 @@ inline void CopyBlock(uint8_t* d, const uint8_t* s, int32_t n) {
     d[0] = s[0];
     d[n / 2] = s[n / 2];
     d[n - 1] = s[n - 1];
-  }
-}
-inline void FillBlock(uint8_t* d, uint8_t value, int32_t n) {
-  uint8_t pattern[32];
-  std::memset(pattern, value, sizeof pattern);
-  if (n >= 32) {
-    for (int32_t i = 0; i + 32 < n; i += 32) std::memcpy(d + i, pattern, 32);
-    std::memcpy(d + n - 32, pattern, 32);
-  } else {
-    CopyBlock(d, pattern, n);
   }
 }

@@ -22,3 +22,32 @@ inline KeptPicture KeepPicture(int32_t width, int32_t height) {
   return {groups, static_cast<int16_t>(width < rowPixels ? width : rowPixels),
           static_cast<int16_t>(height - skipped), skipped};
 }
+
+// The FrameStore rows of a kept picture in the order its file holds them: from the bottom
+// kept row (height - 1) up to row 0, each found from the one before without dividing. Row()
+// is the current one; Up() moves to the row above it.
+class RowsBottomUp {
+ public:
+  RowsBottomUp(int16_t height, int16_t groups)
+      : stride_(static_cast<int32_t>(groups) * kGroupBytes), perBand_(RowsPerBand(groups)) {
+    if (height > 0 && perBand_ > 0) {  // a picture keeps no rows without bands
+      band_ = static_cast<int16_t>((height - 1) / perBand_);
+      inBand_ = static_cast<int16_t>((height - 1) % perBand_);
+    }
+  }
+  uint8_t* Row() const { return bandPtr[band_] + inBand_ * stride_; }
+  void Up() {
+    if (inBand_ > 0) {
+      --inBand_;
+    } else {
+      --band_;
+      inBand_ = static_cast<int16_t>(perBand_ - 1);
+    }
+  }
+
+ private:
+  int32_t stride_;
+  int16_t perBand_;
+  int16_t band_ = 0;
+  int16_t inBand_ = 0;
+};

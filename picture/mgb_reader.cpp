@@ -22,20 +22,6 @@ bool ReadCount(DosFile* stream, int16_t* count) {
   return *count >= 0;
 }
 
-// Moves `skip` bytes forward and reads the Count there, in one read when both fit in the
-// WorkBuffer; the outcome and the stream position are those of SkipForward and ReadCount.
-bool SkipThenReadCount(DosFile* stream, int32_t skip, int16_t* count) {
-  if (skip + 2 > workBufferSize) return SkipForward(stream, skip) == 0 && ReadCount(stream, count);
-  const int32_t got = static_cast<int32_t>(DosRead(WorkBuffer, 1, static_cast<size_t>(skip) + 2, stream));
-  if (got == skip + 2) {
-    *count = static_cast<int16_t>(ReadLe16(WorkBuffer + skip));
-    return *count >= 0;
-  }
-  // The file ended: a seek would have gone on to `skip`, and the Count read then found nothing.
-  if (got < skip) DosSeek(stream, skip - got, kDosSeekCur);
-  return false;
-}
-
 // Where the runs of a coded row stand: bytes of the record consumed, bytes of the row written.
 struct RunState {
   int32_t consumed = 0;
@@ -68,7 +54,7 @@ int ExpandBufferedRuns(const uint8_t* record, int32_t got, int32_t count, uint8_
       }
       int32_t n = control - kRepeatFlag;
       if (n > kept - x) n = kept - x;
-      FillBlock(row + x, record[consumed + 1], n);
+      std::memset(row + x, record[consumed + 1], static_cast<size_t>(n));
       consumed += 2;
       x += n;
       continue;
@@ -89,7 +75,7 @@ int ExpandBufferedRuns(const uint8_t* record, int32_t got, int32_t count, uint8_
       result = 0;
       break;
     }
-    CopyBlock(row + x, record + consumed + 1, n);
+    std::memcpy(row + x, record + consumed + 1, static_cast<size_t>(n));
     consumed += 1 + n;
     x += n;
   }
@@ -115,7 +101,7 @@ bool ReadStreamRuns(DosFile* stream, int32_t count, uint8_t* row, int32_t kept, 
       consumed += 2;
       int32_t n = control - kRepeatFlag;
       if (n > kept - x) n = kept - x;
-      FillBlock(row + x, head[1], n);
+      std::memset(row + x, head[1], static_cast<size_t>(n));
       x += n;
       continue;
     }
@@ -183,23 +169,17 @@ int16_t ReadMgb(DosFile* stream) {
     if (type == 0) {
       if (DosSeek(stream, keep.skippedRows * rowBytes, kDosSeekCur) != 0) return -1;
     } else {
-      // Each skipped record but the last is passed over together with the Count after it.
-      int16_t count;
-      if (!ReadCount(stream, &count)) return -1;
-      for (int32_t i = 1; i <= keep.skippedRows; ++i) {
-        const int32_t skip = count == 0 ? rowBytes : count;
-        if (i == keep.skippedRows) {
-          if (SkipForward(stream, skip) != 0) return -1;
-        } else if (!SkipThenReadCount(stream, skip, &count)) {
-          return -1;
-        }
+      for (int32_t i = 0; i < keep.skippedRows; ++i) {
+        int16_t count;
+        if (!ReadCount(stream, &count) || SkipForward(stream, count == 0 ? rowBytes : count) != 0) return -1;
       }
     }
   }
   pictureHeight = keep.height;
 
-  for (int16_t r = static_cast<int16_t>(keep.height - 1); r >= 0; --r) {
-    uint8_t* row = PictureRow(r, keep.groups);
+  RowsBottomUp rows(keep.height, keep.groups);
+  for (int16_t r = static_cast<int16_t>(keep.height - 1); r >= 0; --r, rows.Up()) {
+    uint8_t* row = rows.Row();
     int16_t count = 0;
     if (type == 1 && !ReadCount(stream, &count)) return -1;
     const bool ok = count == 0 ? ReadPlainRow(stream, row, keptBytes, rowBytes)

@@ -116,12 +116,7 @@ constexpr PictureFormat kPictureFormats[] = {
 }  // namespace
 
 int16_t SkipForward(DosFile* stream, int32_t bytes) {
-  if (bytes <= workBufferSize) {
-    const size_t got = DosRead(WorkBuffer, 1, static_cast<size_t>(bytes), stream);
-    if (got == static_cast<size_t>(bytes)) return 0;
-    bytes -= static_cast<int32_t>(got);
-  }
-  return DosSeek(stream, bytes, kDosSeekCur) == 0 ? 0 : -1;
+  return bytes > 0 && DosSeek(stream, bytes, kDosSeekCur) != 0 ? -1 : 0;
 }
 
 int32_t LoadPicture(const char* path) {

@@ -14,7 +14,6 @@ int32_t LoadPicture(const char* path);
 // rule, GrayOfColour.
 inline int16_t GrayLevel(const uint8_t* bgr) { return GrayOfColour(bgr[0], bgr[1], bgr[2]); }
 
-// Moves a picture stream `bytes` (0 or more) forward, past the end of the file if need be, as
-// a seek does; skips that fit in the WorkBuffer are read into it, which a buffered stream
-// does without a system call. 0 on success.
+// Seeks a picture stream `bytes` forward (past the end of the file if need be); a skip of 0
+// bytes does nothing. 0 on success.
 int16_t SkipForward(DosFile* stream, int32_t bytes);

@@ -8,20 +8,36 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-bool FsStat(const std::string& path, FsInfo* info) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return false;
+namespace {
+
+void Describe(const struct stat& st, FsInfo* info) {
   info->folder = S_ISDIR(st.st_mode);
   info->regular = S_ISREG(st.st_mode);
+  info->link = S_ISLNK(st.st_mode);
   info->size = static_cast<uint64_t>(st.st_size);
   info->modifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   info->mode = st.st_mode & 07777;
+}
+
+}  // namespace
+
+bool FsStat(const std::string& path, FsInfo* info) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return false;
+  Describe(st, info);
   return true;
 }
 
 bool FsNameExists(const std::string& path) {
+  FsInfo info;
+  return FsStatName(path, &info);
+}
+
+bool FsStatName(const std::string& path, FsInfo* info) {
   struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
+  if (::lstat(path.c_str(), &st) != 0) return false;
+  Describe(st, info);
+  return true;
 }
 
 bool FsListFolder(const std::string& path, std::vector<std::string>* names) {
@@ -43,6 +59,10 @@ std::string FsRealPath(const std::string& path) {
 }
 
 FILE* FsOpenForReading(const std::string& path) { return std::fopen(path.c_str(), "rb"); }
+
+void FsReadUnbuffered(FILE* file) {
+  if (::fileno(file) >= 0) std::setvbuf(file, nullptr, _IONBF, 0);
+}
 
 int FsGetByte(FILE* file) { return getc_unlocked(file); }
 

@@ -15,12 +15,16 @@ struct FsInfo {
   uint64_t size = 0;
   int64_t modifiedNs = 0;  // modification time, nanoseconds since the epoch
   uint32_t mode = 0;       // permission bits
+  bool link = false;       // FsStatName only: the name is a link
 };
 
 // What is at `path`, links followed; false when nothing is there.
 bool FsStat(const std::string& path, FsInfo* info);
 // True when the name itself exists (a link counts, wherever it points).
 bool FsNameExists(const std::string& path);
+// What the name itself is, a link not followed (`link` set, the rest of no use); false when
+// the name does not exist.
+bool FsStatName(const std::string& path, FsInfo* info);
 // The folder's entries other than "." and "..", in the order the host lists them.
 bool FsListFolder(const std::string& path, std::vector<std::string>* names);
 // The path with every link resolved, or "" when it does not exist.
@@ -28,6 +32,11 @@ std::string FsRealPath(const std::string& path);
 
 // A file opened for reading in binary; nullptr when it cannot be opened.
 FILE* FsOpenForReading(const std::string& path);
+// Lets block reads of a stream opened for reading go straight from the host file into the
+// caller's memory, one host read each, for a caller that buffers for itself. A stream the C
+// library makes over functions of a program's own keeps its buffer: without it, such a
+// stream is read byte by byte.
+void FsReadUnbuffered(FILE* file);
 // Unlocked byte and block access: a stream belongs to the one thread that plays the show.
 int FsGetByte(FILE* file);
 size_t FsReadBytes(void* buffer, size_t itemSize, size_t count, FILE* file);

@@ -48,10 +48,11 @@ pair() {  # column, then A's command, "--", B's command
   b=("$@")
   for _ in 1 2 3; do "$work/timer" "${a[@]}" >/dev/null; "$work/timer" "${b[@]}" >/dev/null; done
   for ((i = 0; i < rounds; i++)); do
+    # $before, when set, runs before each run of A, untimed.
     if ((i % 2 == 0)); then
-      ta=$("$work/timer" "${a[@]}"); tb=$("$work/timer" "${b[@]}")
+      ${before:-true}; ta=$("$work/timer" "${a[@]}"); tb=$("$work/timer" "${b[@]}")
     else
-      tb=$("$work/timer" "${b[@]}"); ta=$("$work/timer" "${a[@]}")
+      tb=$("$work/timer" "${b[@]}"); ${before:-true}; ta=$("$work/timer" "${a[@]}")
     fi
     echo "$(echo "$ta" | cut -d' ' -f"$column") $(echo "$tb" | cut -d' ' -f"$column")"
   done

@@ -58,8 +58,11 @@ std::string EntryCp932(const std::string& hostName) {
 // without regard to ASCII case. An exact match wins; otherwise the first match in byte
 // order, so the choice never depends on the order in which the host lists the folder. Only
 // when nothing matches as written is the component looked up by its DOS form.
-bool FindEntry(const std::string& folder, const std::string& cp932, const std::string& name, std::string* found) {
-  if (FsNameExists(folder + "/" + name)) {
+// `exact`, when the entry was found as written, says what its name is (a link not followed).
+bool FindEntry(const std::string& folder, const std::string& cp932, const std::string& name, std::string* found,
+               FsInfo* exact, bool* asWritten) {
+  *asWritten = FsStatName(folder + "/" + name, exact);
+  if (*asWritten) {
     *found = name;
     return true;
   }
@@ -230,18 +233,34 @@ bool DosResolvePath(const char* dosPath, DosPathUse use, std::string* hostPath) 
   const std::string top = FsRealPath(folder);
   if (top.empty()) return false;
   std::string name;
+  // While every entry is found as written and none is a link, the file is where the entries
+  // name it below the drive folder's real path, and what each entry is was seen on the way.
+  bool plain = true;
+  std::string plainPath = top;
+  FsInfo info;
   for (size_t i = 0; i < parts.size(); ++i) {
     if (!Cp932ToUtf8(parts[i], &name) || name.empty()) return false;
     std::string entry;
     const bool last = i + 1 == parts.size();
-    if (FindEntry(folder, parts[i], name, &entry)) {
+    bool asWritten = false;
+    if (FindEntry(folder, parts[i], name, &entry, &info, &asWritten)) {
       folder += "/" + entry;
-      if (!last && !IsDirectory(folder)) return false;
+      plain = plain && asWritten && !info.link;
+      if (plain) {
+        if (plainPath.back() != '/') plainPath += '/';
+        plainPath += entry;
+      }
+      if (!last && !(plain ? info.folder : IsDirectory(folder))) return false;
     } else if (last && use == DosPathUse::kCreate) {
       folder += "/" + name;
     } else {
       return false;
     }
+  }
+  if (plain && use == DosPathUse::kExisting) {
+    if (!info.regular) return false;
+    *hostPath = plainPath;
+    return true;
   }
   const size_t slash = folder.rfind('/');
   const bool exists = FsNameExists(folder);

@@ -10,6 +10,27 @@
 #include "platform/dos/drives.h"
 #include "platform/host_fs.h"
 
+// A binary stream read through a buffer of its own over an unbuffered host file, so that a
+// read of a few bytes is a copy, a seek is a change of position, and the host file is read
+// only where bytes are asked for. The buffer is filled a window at a time: 16 KiB after the
+// open (a picture is read from its start on), 4 KiB after a seek out of what it holds (where
+// a picture's rows are read far apart), four times that with each host read up to 64 KiB
+// while the reading goes on in order. A request at least as large as the window is read
+// straight into the caller's memory. Seeks are carried out on the host file only when it is
+// next read. As with the C library, the end of the file once met stays until a seek.
+struct ReadBuffer {
+  static constexpr int32_t kOpeningWindow = 16384;
+  static constexpr int32_t kWindowAfterSeek = 4096;
+  static constexpr int32_t kLastWindow = 65536;
+  uint8_t* data = nullptr;  // kLastWindow bytes
+  int64_t start = 0;        // file offset of data[0]; the stream stands at start + cursor
+  int32_t length = 0;       // bytes held
+  int32_t cursor = 0;
+  int32_t window = kOpeningWindow;
+  int64_t device = 0;       // where the host file reads next
+  bool atEnd = false;       // a host read came up short
+};
+
 struct DosFile {
   FILE* fp = nullptr;
   bool text = false;
@@ -23,6 +44,7 @@ struct DosFile {
   // Kept only while an observer is set.
   std::string hostPath;
   int32_t nextLine = 1;   // text streams: the line the next DosGets starts on, 0 unknown
+  ReadBuffer in;          // binary streams open for reading
 };
 
 namespace {
@@ -31,12 +53,80 @@ int openStreams = 0;
 std::vector<DosFile*> openList;  // every open stream, in opening order
 DosObserver observer;
 bool observing = false;
+uint8_t* spareBuffer = nullptr;  // the buffer of the last binary stream closed, for the next
 
 constexpr int kCtrlZ = 0x1A;
 
+bool Buffered(const DosFile* f) { return !f->text && !f->writing; }
+int64_t BufferedPosition(const DosFile* f) { return f->in.start + f->in.cursor; }
+
+// Reads up to `bytes` from the host file at `offset`; the count read.
+size_t HostRead(ReadBuffer* in, FILE* fp, int64_t offset, void* to, size_t bytes) {
+  if (in->atEnd) return 0;
+  if (in->device != offset) {
+    if (offset > LONG_MAX || std::fseek(fp, static_cast<long>(offset), SEEK_SET) != 0) {
+      in->atEnd = true;
+      return 0;
+    }
+    in->device = offset;
+  }
+  std::clearerr(fp);  // the end met before stays in atEnd, until a seek
+  const size_t got = FsReadBytes(to, 1, bytes, fp);
+  in->device += static_cast<int64_t>(got);
+  in->atEnd = got < bytes;
+  if (in->window < ReadBuffer::kLastWindow) in->window *= 4;
+  return got;
+}
+
+size_t BufferedRead(DosFile* f, uint8_t* out, size_t total) {
+  ReadBuffer& in = f->in;
+  size_t done = 0;
+  while (done < total) {
+    const size_t held = static_cast<size_t>(in.length - in.cursor);
+    if (held > 0) {
+      const size_t n = held < total - done ? held : total - done;
+      std::memcpy(out + done, in.data + in.cursor, n);
+      in.cursor += static_cast<int32_t>(n);
+      done += n;
+      continue;
+    }
+    const int64_t at = BufferedPosition(f);
+    in.start = at;
+    in.cursor = in.length = 0;
+    if (total - done >= static_cast<size_t>(in.window)) {
+      const size_t got = HostRead(&in, f->fp, at, out + done, total - done);
+      in.start = at + static_cast<int64_t>(got);
+      return done + got;
+    }
+    in.length = static_cast<int32_t>(HostRead(&in, f->fp, at, in.data, static_cast<size_t>(in.window)));
+    if (in.length == 0) break;
+  }
+  return done;
+}
+
+int BufferedGetByte(DosFile* f) {
+  ReadBuffer& in = f->in;
+  if (in.cursor < in.length) return in.data[in.cursor++];
+  uint8_t c;
+  return BufferedRead(f, &c, 1) == 1 ? c : EOF;
+}
+
+// Moves to `target` (0 or more), keeping the buffer when the target lies in it.
+void BufferedMove(DosFile* f, int64_t target) {
+  ReadBuffer& in = f->in;
+  in.atEnd = false;
+  if (target >= in.start && target <= in.start + in.length) {
+    in.cursor = static_cast<int32_t>(target - in.start);
+    return;
+  }
+  in.start = target;
+  in.cursor = in.length = 0;
+  in.window = ReadBuffer::kWindowAfterSeek;
+}
+
 // Reads one character the way the DOS C library delivers it.
 int ReadChar(DosFile* f) {
-  if (!f->text) return FsGetByte(f->fp);
+  if (!f->text) return BufferedGetByte(f);
   if (f->ended) return EOF;
   f->lastStart = f->pos;
   const int c = FsGetByte(f->fp);
@@ -66,7 +156,7 @@ int ReadChar(DosFile* f) {
 void UnreadChar(DosFile* f, int c) {
   if (c == EOF) return;
   if (!f->text) {
-    std::ungetc(c, f->fp);
+    BufferedMove(f, BufferedPosition(f) - 1);
     return;
   }
   std::fseek(f->fp, f->lastStart, SEEK_SET);
@@ -167,6 +257,11 @@ DosFile* DosOpen(const char* dosPath, const char* mode) {
   file->fp = fp;
   file->text = text;
   file->writing = writing;
+  if (Buffered(file)) {
+    FsReadUnbuffered(fp);
+    file->in.data = spareBuffer != nullptr ? spareBuffer : new uint8_t[ReadBuffer::kLastWindow];
+    spareBuffer = nullptr;
+  }
   ++openStreams;
   openList.push_back(file);
   if (observing) {
@@ -179,6 +274,10 @@ DosFile* DosOpen(const char* dosPath, const char* mode) {
 int DosClose(DosFile* file) {
   if (file == nullptr) return -1;
   const int r = file->writing ? (FsFinishReplacement(file->fp, file->replacement) ? 0 : -1) : std::fclose(file->fp);
+  if (file->in.data != nullptr) {
+    delete[] spareBuffer;
+    spareBuffer = file->in.data;
+  }
   for (size_t i = 0; i < openList.size(); ++i) {
     if (openList[i] == file) {
       openList.erase(openList.begin() + static_cast<long>(i));
@@ -210,7 +309,16 @@ char* DosGets(char* buffer, int size, DosFile* file) {
 
 size_t DosRead(void* buffer, size_t itemSize, size_t count, DosFile* file) {
   if (file == nullptr || file->writing || itemSize == 0 || count == 0) return 0;
-  if (!file->text) return FsReadBytes(buffer, itemSize, count, file->fp);
+  if (!file->text) {
+    const size_t total = itemSize * count;
+    ReadBuffer& in = file->in;
+    if (total <= static_cast<size_t>(in.length - in.cursor)) {  // the common case: all of it held
+      std::memcpy(buffer, in.data + in.cursor, total);
+      in.cursor += static_cast<int32_t>(total);
+      return count;
+    }
+    return BufferedRead(file, static_cast<unsigned char*>(buffer), total) / itemSize;
+  }
   unsigned char* out = static_cast<unsigned char*>(buffer);
   const size_t total = itemSize * count;
   size_t n = 0;
@@ -241,6 +349,19 @@ int DosGetc(DosFile* file) {
 
 int DosSeek(DosFile* file, int32_t offset, int whence) {
   if (file == nullptr) return -1;
+  if (Buffered(file)) {
+    int64_t target = offset;
+    if (whence == kDosSeekCur) {
+      target += BufferedPosition(file);
+    } else if (whence == kDosSeekEnd) {
+      if (std::fseek(file->fp, offset, SEEK_END) != 0) return -1;
+      target = std::ftell(file->fp);
+      file->in.device = target;
+    }
+    if (target < 0) return -1;
+    BufferedMove(file, target);
+    return 0;
+  }
   const int w = whence == kDosSeekCur ? SEEK_CUR : whence == kDosSeekEnd ? SEEK_END : SEEK_SET;
   if (std::fseek(file->fp, offset, w) != 0) return -1;
   file->ended = false;
@@ -253,12 +374,21 @@ int DosSeek(DosFile* file, int32_t offset, int whence) {
 int32_t DosTell(DosFile* file) {
   if (file == nullptr) return -1;
   if (file->text && !file->writing) return file->pos;
+  if (Buffered(file)) {
+    const int64_t at = BufferedPosition(file);
+    return at > INT32_MAX ? -1 : static_cast<int32_t>(at);
+  }
   const long pos = std::ftell(file->fp);
   return pos < 0 || pos > INT32_MAX ? -1 : static_cast<int32_t>(pos);
 }
 
 void DosRewind(DosFile* file) {
   if (file == nullptr) return;
+  if (Buffered(file)) {
+    std::clearerr(file->fp);
+    BufferedMove(file, 0);
+    return;
+  }
   std::rewind(file->fp);
   file->ended = false;
   file->pos = 0;
@@ -311,7 +441,7 @@ int DosOpenStreamCount() { return openStreams; }
 
 void DosAppendStreamStates(std::string* out) {
   for (const DosFile* f : openList) {
-    const long at = f->text ? f->pos : std::ftell(f->fp);
+    const long at = f->text ? f->pos : Buffered(f) ? static_cast<long>(BufferedPosition(f)) : std::ftell(f->fp);
     const char state[] = {static_cast<char>(f->text), static_cast<char>(f->writing), static_cast<char>(f->ended)};
     out->append(reinterpret_cast<const char*>(&f), sizeof f);
     out->append(reinterpret_cast<const char*>(&at), sizeof at);

@@ -1,7 +1,9 @@
 // BMP files through LoadPicture: headers, palettes, GrayMap, row conversion and every failure.
 #include <algorithm>
+#include <filesystem>
 
 #include "picture/bmp_rows.h"
+#include "picture/kept_picture.h"
 #include "tests/picture/picture_fixture.h"
 
 namespace {
@@ -83,6 +85,19 @@ Expected MakeCase(const ConvertCase& c) {
   return e;
 }
 
+// Row r of `groups` column groups before the rows are converted: the old contents, and in
+// band 3 the palette bytes that passed through the start of it.
+std::vector<uint8_t> RowBefore(int16_t r, int16_t groups, const Expected& e, const std::vector<uint8_t>& file) {
+  std::vector<uint8_t> before(static_cast<size_t>(groups) * kGroupBytes, kOldBandByte);
+  const int16_t perBand = RowsPerBand(groups);
+  const size_t paletteBytes = 4 * static_cast<size_t>(e.entriesRead);
+  const size_t offset = static_cast<size_t>(r % perBand) * groups * kGroupBytes;
+  for (size_t i = 0; r / perBand == 3 && offset + i < paletteBytes && i < before.size(); ++i) {
+    before[i] = file[54 + offset + i];
+  }
+  return before;
+}
+
 const ConvertCase kConvertCases[] = {
     {"24 bits, width 4n+1", 24, 37, 5, 0, -1, -1},
     {"24 bits, the widest row", 24, 4096, 2, 0, -1, -1},
@@ -100,40 +115,42 @@ const ConvertCase kConvertCases[] = {
     {"1 bit, 13 wide, entry 0 black", 1, 13, 3, 2, -1, 3},
     {"1 bit, random palette", 1, 40, 2, 2, -1, -1},
     {"1 bit, narrower than one step", 1, 7, 2, 2, -1, 3},
+    {"24 bits, whole blocks of 32 pixels and a step after", 24, 260, 3, 0, -1, -1},
+    {"8 bits, blocks and seven steps after", 8, 1023, 2, 256, -1, -1},
+    {"1 bit, blocks and 31 bytes after", 1, 2040, 2, 2, -1, 0},
 };
 
 TEST_F(BmpLoadTest, ConvertsEveryDepthToTheGrayRowsOfItsPixels) {
-  for (const ConvertCase& c : kConvertCases) {
-    SCOPED_TRACE(c.name);
-    for (uint8_t* band : bandPtr) std::memset(band, kOldBandByte, static_cast<size_t>(bandRows) * kGroupBytes);
-    const Expected e = MakeCase(c);
-    const std::vector<uint8_t> file = EncodeBmp(e.picture);
-    ASSERT_EQ(Load("P.BMP", file), 0);
+  // By every way of converting rows this processor has.
+  for (int path = 0; path < BmpRowPathCount(); ++path) {
+    UseBmpRowPath(path);
+    SCOPED_TRACE(BmpRowPathName(path));
+    for (const ConvertCase& c : kConvertCases) {
+      SCOPED_TRACE(c.name);
+      for (uint8_t* band : bandPtr) std::memset(band, kOldBandByte, static_cast<size_t>(bandRows) * kGroupBytes);
+      const Expected e = MakeCase(c);
+      const std::vector<uint8_t> file = EncodeBmp(e.picture);
+      ASSERT_EQ(Load("P.BMP", file), 0);
 
-    const int16_t g = GroupCount(static_cast<int16_t>(c.width));
-    const int32_t kept = std::min(c.width, g * 1024);
-    const int32_t converted = c.bits == 1 ? kept / 8 * 8 : kept / 4 * 4;
-    const int32_t rows = std::min<int32_t>(c.height, RowCapacity(g));
-    EXPECT_EQ(pictureWidth, kept);
-    EXPECT_EQ(pictureHeight, rows);
-    EXPECT_EQ(std::vector<uint8_t>(GrayMap, GrayMap + 256), e.grayMap);
-    EXPECT_EQ(directGray, 0);
-    // The palette passed through the start of band 3; rows there keep it past their pixels.
-    const size_t paletteBytes = 4 * static_cast<size_t>(e.entriesRead);
-    const int16_t perBand = RowsPerBand(g);
-    for (int16_t r = 0; r < rows; ++r) {
-      std::vector<uint8_t> before(static_cast<size_t>(g) * kGroupBytes, kOldBandByte);
-      const size_t offset = static_cast<size_t>(r % perBand) * g * kGroupBytes;
-      for (size_t i = 0; r / perBand == 3 && offset + i < paletteBytes && i < before.size(); ++i) {
-        before[i] = file[54 + offset + i];
+      const int16_t g = GroupCount(static_cast<int16_t>(c.width));
+      const int32_t kept = std::min(c.width, g * 1024);
+      const int32_t converted = c.bits == 1 ? kept / 8 * 8 : kept / 4 * 4;
+      const int32_t rows = std::min<int32_t>(c.height, RowCapacity(g));
+      EXPECT_EQ(pictureWidth, kept);
+      EXPECT_EQ(pictureHeight, rows);
+      EXPECT_EQ(std::vector<uint8_t>(GrayMap, GrayMap + 256), e.grayMap);
+      EXPECT_EQ(directGray, 0);
+      const int16_t perBand = RowsPerBand(g);
+      for (int16_t r = 0; r < rows; ++r) {
+        ASSERT_EQ(StoredRow(r), ExpectedRow(&e.levels[static_cast<size_t>(r) * c.width], converted, RowBefore(r, g, e, file)))
+            << "row " << r;
       }
-      ASSERT_EQ(StoredRow(r), ExpectedRow(&e.levels[static_cast<size_t>(r) * c.width], converted, before))
-          << "row " << r;
-    }
-    if (rows < RowCapacity(g) && rows != 3 * perBand) {  // rows past the picture keep their contents
-      EXPECT_EQ(StoredRow(static_cast<int16_t>(rows)), std::vector<uint8_t>(g * kGroupBytes, kOldBandByte));
+      if (rows < RowCapacity(g) && rows != 3 * perBand) {  // rows past the picture keep their contents
+        EXPECT_EQ(StoredRow(static_cast<int16_t>(rows)), std::vector<uint8_t>(g * kGroupBytes, kOldBandByte));
+      }
     }
   }
+  UseBmpRowPath(-1);
 }
 
 TEST_F(BmpLoadTest, FourBitAndOneBitStepsPackLeftmostPixelLowest) {
@@ -327,19 +344,53 @@ TEST_F(BmpLoadTest, FileEndingInsideTheRowsKeepsTheRowsRead) {
   }
 }
 
-TEST_F(BmpLoadTest, EveryTruncationFails) {
-  // Widths without row padding, so every cut lands in data the reader needs.
-  for (int16_t bits : {1, 4, 8, 24}) {
-    SCOPED_TRACE(bits);
-    const int32_t width = bits == 1 ? 32 : 8;
-    BmpPicture p{width, 3, bits, NoiseBytes(static_cast<size_t>(width) * 3 * (bits == 24 ? 3 : 1), 9), {}};
-    if (bits < 8) for (auto& v : p.pixels) v &= static_cast<uint8_t>((1 << bits) - 1);
-    if (bits != 24) p.palette.assign(static_cast<size_t>(1) << bits, 0x808080);
-    const std::vector<uint8_t> bytes = EncodeBmp(p);
-    ASSERT_EQ(Load("P.BMP", bytes), 0);
-    for (size_t keep = 0; keep < bytes.size(); ++keep) {
-      ASSERT_EQ(Load("P.BMP", std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(keep))), 1)
-          << "cut at " << keep;
+TEST_F(BmpLoadTest, EveryTruncationStoresTheRowsThatCameInWhole) {
+  // Files cut at every length: rows read several at a time (fill of 0 to 3 bytes) and row by
+  // row with a skip after each (more than 3 bytes unused), bottom rows skipped, and rows past
+  // 4096 pixels. Whatever the cut, the rows stored are those whose converted part lies wholly
+  // before it, bottom row first, and the load succeeds only when every kept row did.
+  const ConvertCase cases[] = {
+      {"1 bit, fill 3", 1, 40, 3, 2, -1, 0},       {"1 bit, fill 2", 1, 20, 3, 2, -1, 3},
+      {"4 bits, fill 2", 4, 6, 3, 16, -1, -1},     {"4 bits, 4 bytes skipped", 4, 10, 3, 16, -1, -1},
+      {"8 bits, no fill", 8, 8, 3, 256, -1, -1},   {"8 bits, 4 bytes skipped", 8, 9, 3, 256, -1, -1},
+      {"24 bits, no fill", 24, 4, 3, 0, -1, -1},   {"24 bits, 12 bytes skipped", 24, 7, 3, 0, -1, -1},
+      {"8 bits, 1010 rows", 8, 8, 1010, 256, -1, -1}, {"8 bits, 4100 wide", 8, 4100, 2, 256, -1, -1},
+      {"24 bits, 5000 wide", 24, 5000, 2, 0, -1, -1},
+  };
+  for (const ConvertCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Expected e = MakeCase(c);
+    const std::vector<uint8_t> file = EncodeBmp(e.picture);
+    const int16_t g = GroupCount(c.width);
+    const KeptPicture keep = KeepPicture(c.width, c.height);
+    const int32_t rowBytes = (c.width * c.bits + 31) / 32 * 4;
+    const int32_t converted = c.bits == 1 ? keep.width / 8 * 8 : keep.width / 4 * 4;  // pixels
+    const int32_t convertedBytes = converted * c.bits / 8;
+    const size_t rowsStart = 54 + 4 * static_cast<size_t>(e.entriesRead);
+    tree_.Write("A/P.BMP", file);
+    for (size_t cut = file.size() + 1; cut-- > rowsStart;) {  // the file cut shorter each time
+      // In long files, every cut near the start or end of a row's converted part, and some.
+      const size_t inRow = (cut - rowsStart) % rowBytes;
+      const bool near = inRow < 3 || inRow + 3 > static_cast<size_t>(rowBytes) ||
+                        (inRow + 3 > static_cast<size_t>(convertedBytes) && inRow < static_cast<size_t>(convertedBytes) + 3);
+      if (file.size() > 5000 && !near && cut % 193 != 0) continue;
+      SCOPED_TRACE(::testing::Message() << "cut at " << cut);
+      for (uint8_t* band : bandPtr) std::memset(band, kOldBandByte, static_cast<size_t>(bandRows) * kGroupBytes);
+      pictureHeight = 77;
+      std::filesystem::resize_file(tree_.Path("A/P.BMP"), cut);
+      const int32_t status = LoadNamed("P.BMP");
+      int32_t whole = 0;  // kept rows whose converted part came in whole, bottom row first
+      while (whole < keep.height &&
+             rowsStart + static_cast<size_t>(keep.skippedRows + whole) * rowBytes + convertedBytes <= cut) {
+        ++whole;
+      }
+      ASSERT_EQ(status, whole == keep.height ? 0 : 1);
+      ASSERT_EQ(pictureHeight, whole == keep.height ? keep.height : 77);
+      for (int16_t r = 0; r < keep.height; ++r) {
+        std::vector<uint8_t> want = RowBefore(r, g, e, file);
+        if (r >= keep.height - whole) want = ExpectedRow(&e.levels[static_cast<size_t>(r) * c.width], converted, want);
+        ASSERT_EQ(StoredRow(r), want) << "row " << r;
+      }
     }
   }
 }

@@ -1,5 +1,7 @@
 // MGB files through LoadPicture: plain and coded rows, clipping at the kept bytes, tall
 // pictures, and the position status of every failure.
+#include <filesystem>
+
 #include "tests/picture/picture_fixture.h"
 
 namespace {
@@ -42,6 +44,87 @@ GrayPicture NoisePicture(int32_t width, int32_t height, uint32_t seed) {
   for (size_t i = 0; i < p.levels.size(); ++i) p.levels[i] = (i / 37) % 3 == 0 ? 2 : p.levels[i] & 3;
   return p;
 }
+
+// The reader as the format describes it, step by step, over the file's bytes: it returns what
+// LoadPicture must return and makes in `memory` the changes the load must make.
+class MgbModel {
+ public:
+  MgbModel(const std::vector<uint8_t>& file, PictureFixture::Snapshot* memory) : file_(file), memory_(memory) {}
+
+  int32_t Load() { return Read() ? 0 : -1 - static_cast<int32_t>(at_); }
+
+ private:
+  // A read: what the file holds of the `n` bytes from the position on, the position moved past them.
+  size_t Take(uint8_t* to, size_t n) {
+    const size_t got = at_ >= file_.size() ? 0 : std::min(n, file_.size() - at_);
+    std::copy(file_.begin() + static_cast<std::ptrdiff_t>(at_), file_.begin() + static_cast<std::ptrdiff_t>(at_ + got), to);
+    at_ += got;
+    return got;
+  }
+  bool Count(int32_t* count) {
+    uint8_t b[2];
+    if (Take(b, 2) != 2) return false;
+    *count = b[0] | b[1] << 8;
+    return *count < 0x8000;  // counts from 0x8000 up lie outside the format: the load fails
+  }
+  bool Read() {
+    uint8_t header[12];
+    if (Take(header, 12) != 12) return false;
+    const int32_t width = header[4] | header[5] << 8;
+    int32_t height = header[8] | header[9] << 8;
+    if (header[0] > 1 || width == 0 || height == 0) return false;
+    const int16_t g = GroupCount(width);
+    const int32_t kept = std::min(width, g * 1024);
+    const int32_t keptBytes = kept / 4, rowBytes = (width + 3) / 4;
+    memory_->width = static_cast<int16_t>(kept);
+    const int32_t capacity = RowCapacity(g);
+    if (height > capacity) {
+      for (int32_t i = 0; i < height - capacity; ++i) {
+        int32_t count = 0;
+        if (header[0] == 1 && !Count(&count)) return false;
+        at_ += count == 0 ? rowBytes : count;
+      }
+      height = capacity;
+    }
+    memory_->height = static_cast<int16_t>(height);
+    for (int32_t r = height - 1; r >= 0; --r) {
+      uint8_t* row = &memory_->bands[static_cast<size_t>(r / RowsPerBand(g)) * bandRows * kGroupBytes +
+                                     static_cast<size_t>(r % RowsPerBand(g)) * g * kGroupBytes];
+      int32_t count = 0;
+      if (header[0] == 1 && !Count(&count)) return false;
+      if (count == 0) {
+        if (keptBytes == 0 || Take(row, keptBytes) != static_cast<size_t>(keptBytes)) return false;
+        at_ += rowBytes - keptBytes;
+        continue;
+      }
+      int32_t consumed = 0, x = 0;
+      while (consumed < count && x < keptBytes) {
+        uint8_t control;
+        if (Take(&control, 1) != 1) return false;
+        ++consumed;
+        if (control >= 0x80) {
+          uint8_t value;
+          if (Take(&value, 1) != 1) return false;
+          ++consumed;
+          const int32_t n = std::min(control - 0x80, keptBytes - x);
+          std::fill(row + x, row + x + n, value);
+          x += n;
+        } else {
+          const int32_t n = std::min<int32_t>(control, keptBytes - x);
+          if (n == 0 || Take(row + x, n) != static_cast<size_t>(n)) return false;
+          consumed += n;
+          x += n;
+        }
+      }
+      if (consumed < count) at_ += count - consumed;
+    }
+    return true;
+  }
+
+  const std::vector<uint8_t>& file_;
+  PictureFixture::Snapshot* memory_;
+  size_t at_ = 0;
+};
 
 TEST_P(MgbLoadTest, PlainAndCodedPicturesStoreTheirRows) {
   struct Case { const char* name; int32_t width, height; };
@@ -201,16 +284,35 @@ TEST_P(MgbLoadTest, FailedReadsLeaveWhatTheyDecoded) {
   }
 }
 
-TEST_P(MgbLoadTest, EveryTruncationReportsItsLength) {
-  // Rows of whole bytes within one group: nothing is skipped, so a file cut at L bytes stops
-  // reading at position L.
-  const GrayPicture p = NoisePicture(24, 5, 12);
-  for (MgbRows kind : {MgbRows::kPlain, MgbRows::kCoded}) {
-    const std::vector<uint8_t> bytes = EncodeMgb(p, kind);
-    for (size_t keep = 0; keep < bytes.size(); ++keep) {
-      ASSERT_EQ(Load("P.MGB", std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(keep))),
-                -1 - static_cast<int32_t>(keep))
-          << "cut at " << keep;
+TEST_P(MgbLoadTest, EveryTruncationDoesWhatTheFormatSays) {
+  // Files cut at every length, plain and coded: with nothing skipped, with the bottom rows
+  // skipped, with bytes skipped after each row past 4096 pixels, and with runs skipped past
+  // the kept bytes. Status, failure position and every FrameStore byte are the format's.
+  struct Case { const char* name; int32_t width, height; };
+  const Case cases[] = {
+      {"nothing skipped", 24, 5}, {"bottom rows skipped", 8, 1011}, {"a byte after each row", 4100, 3},
+      {"226 bytes after each row", 5000, 3}, {"rows of no kept byte", 3, 4},
+  };
+  for (const Case& c : cases) {
+    for (MgbRows kind : {MgbRows::kPlain, MgbRows::kCoded}) {
+      SCOPED_TRACE(std::string(c.name) + (kind == MgbRows::kPlain ? ", plain" : ", coded"));
+      const std::vector<uint8_t> bytes = EncodeMgb(NoisePicture(c.width, c.height, 12), kind);
+      tree_.Write("A/P.MGB", bytes);
+      Snapshot want, got;
+      std::vector<uint8_t> file;
+      for (size_t cut = bytes.size() + 1; cut-- > 0;) {  // the file cut shorter each time
+        SCOPED_TRACE(::testing::Message() << "cut at " << cut);
+        std::filesystem::resize_file(tree_.Path("A/P.MGB"), cut);
+        file.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut));
+        for (uint8_t* band : bandPtr) std::memset(band, kOldBandByte, static_cast<size_t>(bandRows) * kGroupBytes);
+        pictureWidth = 50;
+        pictureHeight = 60;
+        TakeInto(&want);
+        const int32_t status = MgbModel(file, &want).Load();
+        ASSERT_EQ(LoadNamed("P.MGB"), status);
+        TakeInto(&got);
+        ASSERT_TRUE(got == want);
+      }
     }
   }
 }
@@ -223,7 +325,7 @@ using MgbReadModesTest = PictureFixture;
 
 TEST_F(MgbReadModesTest, OneReadAndRunByRunAgreeOnHostileFiles) {
   // Coded rows of random bytes: zero control bytes, runs past the count and past the row,
-  // counts from 0x8000 up; every file cut at every length.
+  // counts from 0x8000 up; every file cut at every length, read both ways and by the format.
   // Seed 7 is 256 rows of four groups: its first four records are skipped.
   for (uint32_t seed = 1; seed <= 7; ++seed) {
     const int rows = seed == 7 ? 256 : 4;
@@ -237,18 +339,22 @@ TEST_F(MgbReadModesTest, OneReadAndRunByRunAgreeOnHostileFiles) {
       SCOPED_TRACE(::testing::Message() << "seed " << seed << " cut at " << keep);
       const std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(keep));
       tree_.Write("A/P.MGB", cut);
-      Snapshot results[2];
-      int32_t statuses[2];
+      // Both ways from the same memory, and what the format says from there.
+      for (uint8_t* band : bandPtr) std::memset(band, kOldBandByte, 4096);
+      const Snapshot before = Take();
+      Snapshot model = before;
+      const int32_t status = MgbModel(cut, &model).Load();
       const int16_t size = workBufferSize;
       for (int mode = 0; mode < 2; ++mode) {
         for (uint8_t* band : bandPtr) std::memset(band, kOldBandByte, 4096);
+        pictureWidth = before.width;
+        pictureHeight = before.height;
         workBufferSize = mode == 0 ? 0 : size;
-        statuses[mode] = LoadNamed("P.MGB");
+        const int32_t got = LoadNamed("P.MGB");
         workBufferSize = size;
-        results[mode] = Take();
+        ASSERT_EQ(got, status) << (mode == 0 ? "run by run" : "in one read");
+        ASSERT_TRUE(Take() == model) << (mode == 0 ? "run by run" : "in one read");
       }
-      ASSERT_EQ(statuses[0], statuses[1]);
-      ASSERT_TRUE(results[0] == results[1]);
     }
   }
 }

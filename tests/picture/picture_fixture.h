@@ -92,19 +92,26 @@ class PictureFixture : public ::testing::Test {
     }
     return row;
   }
+ public:
   // A copy of everything a failed load might touch.
   struct Snapshot {
     std::vector<uint8_t> bands, grayMap;
     int16_t width, height;
     bool operator==(const Snapshot&) const = default;
   };
+ protected:
   static Snapshot Take() {
     Snapshot s;
-    for (uint8_t* band : bandPtr) s.bands.insert(s.bands.end(), band, band + bandRows * kGroupBytes);
-    s.grayMap.assign(GrayMap, GrayMap + 256);
-    s.width = pictureWidth;
-    s.height = pictureHeight;
+    TakeInto(&s);
     return s;
+  }
+  // The same into `s`, reusing its memory.
+  static void TakeInto(Snapshot* s) {
+    s->bands.clear();
+    for (uint8_t* band : bandPtr) s->bands.insert(s->bands.end(), band, band + bandRows * kGroupBytes);
+    s->grayMap.assign(GrayMap, GrayMap + 256);
+    s->width = pictureWidth;
+    s->height = pictureHeight;
   }
 
   TempTree tree_;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 #include "platform/dos/drives.h"
 #include "platform/dos/stream.h"
@@ -53,6 +56,77 @@ TEST_F(DosStreamTest, BinaryPassesBytesAndSeeksByteOffsets) {
   DosRewind(f);
   EXPECT_EQ(DosTell(f), 0);
   EXPECT_EQ(DosRead(buffer, 4, 2, f), 1u);  // whole items only
+  DosClose(f);
+}
+
+TEST_F(DosStreamTest, BinaryReadingMatchesTheCLibraryOverEveryWindow) {
+  // Reads of every size from a byte to past the largest window, seeks within what was read
+  // and far out of it, before the start and past the end, and the end met on the way: the
+  // stream delivers what the C library's own stream does, and stands where it stands.
+  std::string bytes(300000, '\0');
+  uint32_t seed = 5;
+  for (char& c : bytes) {
+    seed = seed * 1664525u + 1013904223u;
+    c = static_cast<char>(seed >> 24);
+  }
+  tree.Write("D/B.BIN", bytes);
+  DosFile* f = DosOpen("D:\\B.BIN", "rb");
+  FILE* ref = std::fopen(tree.Path("D/B.BIN").c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  ASSERT_NE(ref, nullptr);
+  std::vector<char> got(200000), want(200000);
+  const int32_t sizes[] = {1, 2, 3, 12, 255, 4095, 4096, 4097, 12288, 65535, 65536, 70000, 150000};
+  const int32_t moves[] = {0, 1, -1, 2, -7, 3000, -5000, 11712, 70000, -200000, 400000};
+  for (int step = 0; step < 3000; ++step) {
+    seed = seed * 1664525u + 1013904223u;
+    const uint32_t pick = seed >> 8;
+    SCOPED_TRACE(::testing::Message() << "step " << step << ", position " << std::ftell(ref));
+    switch (pick % 7) {
+      case 0: case 1: case 2: {
+        const size_t n = static_cast<size_t>(sizes[(pick / 7) % std::size(sizes)]);
+        const size_t item = (pick / 100) % 4 == 0 ? 4 : 1;
+        ASSERT_EQ(DosRead(got.data(), item, n / item, f), std::fread(want.data(), item, n / item, ref));
+        ASSERT_EQ(std::memcmp(got.data(), want.data(), n / item * item), 0);
+        break;
+      }
+      case 3:
+        ASSERT_EQ(DosGetc(f), std::fgetc(ref));
+        break;
+      case 4: {
+        const int32_t by = moves[(pick / 7) % std::size(moves)];
+        ASSERT_EQ(DosSeek(f, by, kDosSeekCur) == 0, std::fseek(ref, by, SEEK_CUR) == 0) << "by " << by;
+        break;
+      }
+      case 5: {
+        const int32_t to = static_cast<int32_t>((pick / 7) % 320000) - 10000;
+        const int whence = (pick / 3000000) % 2 == 0 ? kDosSeekSet : kDosSeekEnd;
+        const int32_t offset = whence == kDosSeekSet ? to : to - 300000;
+        ASSERT_EQ(DosSeek(f, offset, whence) == 0, std::fseek(ref, offset, whence == kDosSeekSet ? SEEK_SET : SEEK_END) == 0)
+            << offset;
+        break;
+      }
+      default:
+        if ((pick / 7) % 50 == 0) {
+          DosRewind(f);
+          std::rewind(ref);
+        }
+        break;
+    }
+    ASSERT_EQ(DosTell(f), std::ftell(ref));
+  }
+  // The end, once met, stays until a seek, even when the file grows meanwhile.
+  ASSERT_EQ(DosSeek(f, -10, kDosSeekEnd), 0);
+  ASSERT_EQ(std::fseek(ref, -10, SEEK_END), 0);
+  ASSERT_EQ(DosRead(got.data(), 1, 20, f), 10u);
+  ASSERT_EQ(std::fread(want.data(), 1, 20, ref), 10u);
+  tree.Write("D/B.BIN", bytes + "more");
+  EXPECT_EQ(DosRead(got.data(), 1, 4, f), std::fread(want.data(), 1, 4, ref));
+  EXPECT_EQ(DosGetc(f), std::fgetc(ref));
+  ASSERT_EQ(DosSeek(f, 0, kDosSeekCur), 0);
+  ASSERT_EQ(std::fseek(ref, 0, SEEK_CUR), 0);
+  EXPECT_EQ(DosRead(got.data(), 1, 4, f), std::fread(want.data(), 1, 4, ref));
+  EXPECT_EQ(std::string(got.data(), 4), std::string(want.data(), 4));
+  std::fclose(ref);
   DosClose(f);
 }
 
