@@ -54,7 +54,7 @@ void Encode(benchmark::State& state, Screen kind, PngEncoding encoding) {
 void ChosenOverDefault(benchmark::State& state, Screen kind) {
   const std::vector<uint8_t> screen = MakeScreen(kind);
   std::vector<uint8_t> png;
-  PairedTimes(state, [&] { Require(EncodeScreenPng(screen.data(), PngEncoding::kRuns, &png)); },
+  PairedTimes(state, [&] { Require(EncodeScreenPng(screen.data(), PngEncoding::kLibraryFastest, &png)); },
               [&] { Require(EncodeScreenPng(screen.data(), PngEncoding::kLibraryDefault, &png)); });
 }
 
@@ -67,7 +67,7 @@ const bool registered = [] {
     const std::string name = std::string("Png/") + s.name;
     benchmark::RegisterBenchmark((name + "/Default").c_str(), Encode, s.kind, PngEncoding::kLibraryDefault)
         ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark((name + "/Chosen").c_str(), Encode, s.kind, PngEncoding::kRuns)
+    benchmark::RegisterBenchmark((name + "/Chosen").c_str(), Encode, s.kind, PngEncoding::kLibraryFastest)
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark(("Paired/" + name + "/Chosen_over_Default").c_str(), ChosenOverDefault, s.kind)
         ->Unit(benchmark::kMicrosecond);

@@ -25,7 +25,7 @@ std::unique_ptr<Backend> OpenHeadless(const Options& options, std::string*) {
 bool FinishHeadless(Backend& backend, const Options& options, std::string* error) {
   HeadlessBackend& headless = static_cast<HeadlessBackend&>(backend);
   headless.EndProgress();
-  if (!headless.frameWriteFailed()) return true;
+  if (headless.FinishFrames()) return true;
   *error = "--frames: cannot write frames into " + options.frames;
   return false;
 }

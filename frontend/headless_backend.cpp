@@ -109,8 +109,11 @@ bool HeadlessBackend::PollInput(HostInput* input) {
   return false;
 }
 
+bool HeadlessBackend::FinishFrames() { return frames_ == nullptr || frames_->Finish(); }
+
 void HeadlessBackend::WriteFramesTo(const std::string& folder) {
   framesFolder_ = folder;
+  frames_ = std::make_unique<FrameWriter>();
   std::error_code ec;
   std::vector<std::filesystem::path> earlier;
   for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
@@ -152,7 +155,7 @@ void HeadlessBackend::Present(const uint8_t* screen) {
     if (!framesFolder_.empty()) {
       char name[64];
       std::snprintf(name, sizeof name, kFrameName, clock_, frameSequence_);
-      if (!WriteScreenPng(framesFolder_ + name, screen)) frameWriteFailed_ = true;
+      frames_->Write(framesFolder_ + name, screen);
     }
   }
   progress_.Tick(clock_, FramesSoFar());

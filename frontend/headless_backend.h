@@ -3,12 +3,14 @@
 // files or handed to a recording, and a progress line.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "frontend/key_script.h"
 #include "frontend/progress.h"
 #include "frontend/run_ending.h"
+#include "frontend/frame_writer.h"
 #include "platform/backend.h"
 
 // Takes the screens of a run: each as it is from its virtual time on.
@@ -27,7 +29,8 @@ class HeadlessBackend : public Backend {
   // TIMEms-SEQ.png (9 and 5 digits at least), once the frames of an earlier run (files of such
   // names) are removed from it; the folder's other files stay.
   void WriteFramesTo(const std::string& folder);
-  bool frameWriteFailed() const { return frameWriteFailed_; }
+  // Waits until the frames handed over so far are written; false when one could not be.
+  bool FinishFrames();
   // Whenever the show waits for Enter with no timer running, neither busy nor paused, an Enter
   // comes `ms` after the wait began.
   void AutoEnterAfter(uint32_t ms);
@@ -73,7 +76,7 @@ class HeadlessBackend : public Backend {
   std::string framesFolder_;
   std::vector<uint8_t> lastFrame_;
   int frameSequence_ = 0;
-  bool frameWriteFailed_ = false;
+  std::unique_ptr<FrameWriter> frames_;  // while frames are written
 
   bool autoEnter_ = false;
   uint32_t autoEnterMs_ = 0;

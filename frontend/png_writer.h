@@ -18,14 +18,9 @@ constexpr uint8_t kLevelGrays[4] = {255, 170, 85, 0};
 enum class PngEncoding {
   // By the PNG library with its defaults: zlib's default level, each row filtered as suits it.
   kLibraryDefault,
-  // By the PNG library at zlib's fastest level, rows unfiltered.
+  // By the PNG library at zlib's fastest level with runs only, rows unfiltered: what screens
+  // and frames are written with (bench/png_bench.cpp compares the two).
   kLibraryFastest,
-  // Our own, made for screens of four grays: rows unfiltered, a stretch of screen bytes equal
-  // to the bytes above it or to the byte before it as one match, every other pixel as a 3-bit
-  // code, under one Huffman table fixed for all screens. What screens and frames are written
-  // with: on the screens a show makes it takes a small part of the library's time
-  // (bench/png_bench.cpp).
-  kRuns,
 };
 
 // True when the file was written.

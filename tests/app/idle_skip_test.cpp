@@ -48,6 +48,7 @@ class IdleSkipTest : public ::testing::Test {
     r.skipped = HostSkippedCycles();
     r.screen.assign(screenMemory, screenMemory + kScreenBytes);
     r.state = world.tree().Read("D/登録ｿﾌﾄ/FLIPSHOW.TMP");
+    EXPECT_TRUE(world.backend().FinishFrames());
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(frames.root())) names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());

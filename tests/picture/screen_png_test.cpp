@@ -80,7 +80,7 @@ TEST(ScreenPngTest, EveryEncodingReadsBackAsTheScreen) {
   screens.push_back(NoiseBytes(kScreenBytes, 99));
 
   TempTree out;
-  const PngEncoding encodings[] = {PngEncoding::kRuns, PngEncoding::kLibraryFastest, PngEncoding::kLibraryDefault};
+  const PngEncoding encodings[] = {PngEncoding::kLibraryFastest, PngEncoding::kLibraryDefault};
   for (size_t s = 0; s < screens.size(); ++s) {
     for (PngEncoding encoding : encodings) {
       SCOPED_TRACE(::testing::Message() << "screen " << s << ", encoding " << static_cast<int>(encoding));
