@@ -1,5 +1,5 @@
 // How the screen's four gray levels (0 white .. 3 black) look in a picture made of them: the
-// window and the recorded GIF take their colours from here.
+// window, the recorded GIF and the web page take their colours from here.
 #pragma once
 #include <cstdint>
 

@@ -119,14 +119,6 @@ bool StartVideo(std::string* error) {
 
 }  // namespace
 
-int16_t BatteryLevelFromPower(bool onBattery, int percent) {
-  if (!onBattery || percent < 0) return 4;
-  if (percent < 25) return 0;
-  if (percent < 50) return 1;
-  if (percent < 75) return 2;
-  return 3;
-}
-
 uint16_t VirtualKeyOfSdlKey(int32_t sdlKey, bool* repeats) {
   *repeats = false;
   switch (sdlKey) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frontend/palette.h"
+#include "frontend/power_level.h"
 #include "platform/backend.h"
 
 struct DesktopSettings {
@@ -41,10 +42,6 @@ WindowKey WindowKeyOfSdlKey(int32_t sdlKey, uint16_t sdlMod);
 // The window title: the show's name and, once the cursor keys have moved the view, its origin
 // and centre (the point a hotspot jump measures from).
 std::string WindowTitle(const std::string& show, bool withView, int16_t viewX, int16_t viewY);
-
-// The power state as the host reports it: 0..3 on battery for 0-24, 25-49, 50-74 and
-// 75-100 percent; 4 for mains power, charging, charged, no battery or an unknown state.
-int16_t BatteryLevelFromPower(bool onBattery, int percent);
 
 // Virtual key code of an SDL key, 0 for keys the player is not given; *repeats tells whether
 // the key's auto-repeat reaches the player.
