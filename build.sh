@@ -7,6 +7,8 @@
 #   ./build.sh fuzz SECONDS
 #                     install what is missing (both lists), build the fuzz targets with clang in
 #                     build-fuzz, run each for SECONDS (fuzz/run.sh says what it checks)
+#   ./build.sh web    install what is missing, build the web player with Emscripten and
+#                     write its static site into build-web/site
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -61,8 +63,12 @@ case "${1:-}" in
     cmake --build build-fuzz -j "$jobs" --target fuzz_targets
     fuzz/run.sh build-fuzz/fuzz "$seconds"
     ;;
+  web)
+    install_missing
+    cmake -DBUILD_DIR=build-web -DJOBS="$jobs" -P cmake/92-web.cmake
+    ;;
   *)
-    echo "usage: ./build.sh test | demo | fuzz SECONDS" >&2
+    echo "usage: ./build.sh test | demo | fuzz SECONDS | web" >&2
     exit 2
     ;;
 esac

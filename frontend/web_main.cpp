@@ -1,0 +1,85 @@
+// The web player's program: what the page (web/player.js) calls. The page unpacks a show into
+// the in-memory file system, asks here where each entry goes and how the files become drives,
+// then plays; keys, the close and the power state come in while the player waits.
+#include <emscripten.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "frontend/drive_setup.h"
+#include "frontend/play_program.h"
+#include "frontend/web_backend.h"
+#include "frontend/web_show.h"
+#include "script/launch_files.h"
+
+namespace {
+
+WebBackend backend;
+Options show;          // the drives and program of the show laid out last
+bool playing = false;  // the player is running (and waiting, whenever the page runs)
+std::string answer;    // what the last call gave back as text
+
+}  // namespace
+
+extern "C" {
+
+// The host path of a zip entry's name (`length` bytes, UTF-8 when `utf8`), relative to the
+// show's folder, or "" with the reason in flipshow_reason().
+EMSCRIPTEN_KEEPALIVE const char* flipshow_entry_path(const char* name, int length, int utf8) {
+  std::string path, why;
+  const bool ok = ZipEntryHostPath(std::string(name, static_cast<size_t>(length)), utf8 != 0, &path, &why);
+  answer = ok ? path : why;
+  return ok ? answer.c_str() : "";
+}
+
+EMSCRIPTEN_KEEPALIVE const char* flipshow_reason() { return answer.c_str(); }
+
+// Lays out the show unpacked in `folder`, a folder of scripts getting its list drive in
+// `listFolder`. 1 when it can be played; 0 with the reason in flipshow_reason().
+EMSCRIPTEN_KEEPALIVE int flipshow_lay_out(const char* folder, const char* listFolder) {
+  show = Options{};
+  return LayOutShow(folder, listFolder, &show, &answer) ? 1 : 0;
+}
+
+// Plays the show laid out last until it ends (the page's close, or the show's own end). The
+// page calls it asynchronously: it returns to the page whenever the player waits. Returns the
+// player's exit value, or -1 with the reason in flipshow_reason().
+EMSCRIPTEN_KEEPALIVE int flipshow_play(int grayPalette, int mute) {
+  // Emscripten's C library starts with a file mode mask of 0777, which leaves the files the
+  // player writes (its state file) unreadable even to itself; a shell's usual mask instead.
+  umask(022);
+  RunDrives drives;
+  std::string program;
+  if (!drives.Map(show, &program, &answer)) return -1;
+  backend.Start(WebSettings{grayPalette != 0 ? Palette::kGray : Palette::kLcd, mute != 0});
+  BeginPlay(&backend);
+  playing = true;
+  const int16_t exitValue = PlayProgram(program);
+  playing = false;
+  EndPlay();
+  return static_cast<uint8_t>(exitValue);
+}
+
+// A key pressed on the page; 1 when the player takes it (the page then keeps it from the browser).
+EMSCRIPTEN_KEEPALIVE int flipshow_key(const char* domKey, int shift, int ctrl, int repeat) {
+  return backend.Key(domKey, shift != 0, ctrl != 0, repeat != 0) ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void flipshow_modifiers(int shift, int ctrl) { backend.Modifiers(shift != 0, ctrl != 0); }
+
+EMSCRIPTEN_KEEPALIVE void flipshow_close() {
+  if (playing) backend.Close();
+}
+
+EMSCRIPTEN_KEEPALIVE void flipshow_power(int onBattery, int percent) { backend.Power(onBattery != 0, percent); }
+
+// While the player waits with nothing due: how many such waits this play has had; else 0.
+EMSCRIPTEN_KEEPALIVE int flipshow_idle() { return static_cast<int>(backend.IdleWaits()); }
+
+// The page is being hidden (it may not come back): the state file is written now, as the
+// player writes it when it ends, so that the script chosen is remembered.
+EMSCRIPTEN_KEEPALIVE void flipshow_save_state() {
+  if (playing) SaveState();
+}
+
+}  // extern "C"

@@ -1,0 +1,457 @@
+// The web page around the player: it loads a show (the demo, a zip from ?show=URL, or one
+// dropped or picked), unpacks it into the player's in-memory file system, plays it, and hands
+// the player keys, the close and the power state. The player draws into the canvas and beeps
+// through the hooks in `page`. What the player writes (its state file) is kept in the
+// browser's local storage for each show, and put back when the same show is loaded again.
+import {readZip, ZipError} from './zip.js';
+
+const kUnpackedLimit = 64 * 1024 * 1024;
+const kScreenWidth = 640;
+const kScreenHeight = 240;
+const kMostScale = 8;
+const kStoredLimit = 64 * 1024;  // the most a show may keep in local storage
+const kStorePrefix = 'flipshow:';
+// An on-screen key held down repeats as a keyboard's does.
+const kRepeatDelayMs = 400;
+const kRepeatEveryMs = 60;
+const kBeepGain = 0.08;
+
+const params = new URLSearchParams(location.search);
+const look = {
+  scale: Math.min(kMostScale, Math.max(1, parseInt(params.get('scale'), 10) || 2)),
+  gray: params.get('palette') === 'gray',
+  mute: params.get('mute') === '1',
+};
+
+const canvas = document.getElementById('screen');
+const context = canvas.getContext('2d');
+const screenBox = document.getElementById('screen-box');
+const messageLine = document.getElementById('message');
+const showName = document.getElementById('show-name');
+
+// What tests and measurements read: when the title was drawn, how often the player drew and
+// played, the message shown, the first beeps asked for (frequency, length, delay).
+const status = {titleDrawnAt: null, drawn: 0, plays: 0, ended: 0, message: '', beeps: []};
+const kBeepsKept = 100;
+
+let module = null;
+let current = null;  // the show playing: {source, root, playing (a promise), running}
+let shows = 0;
+let audio = null;
+const latches = {shift: false, ctrl: false};
+
+// ---- hooks the player calls -------------------------------------------------------------
+
+const page = {
+  draw(pixels, width, height) {
+    context.putImageData(new ImageData(pixels, width, height), 0, 0);
+    status.drawn++;
+    if (status.titleDrawnAt === null && !allOneColour(pixels)) status.titleDrawnAt = performance.now();
+  },
+  beep(frequency, lengthMs, delayMs) {
+    if (status.beeps.length < kBeepsKept) status.beeps.push([frequency, lengthMs, delayMs]);
+    if (audio === null || audio.state !== 'running' || frequency <= 0) return;
+    const start = audio.currentTime + delayMs / 1000;
+    const oscillator = audio.createOscillator();
+    const gain = audio.createGain();
+    oscillator.type = 'square';
+    oscillator.frequency.value = frequency;
+    gain.gain.value = kBeepGain;
+    oscillator.connect(gain).connect(audio.destination);
+    oscillator.start(start);
+    oscillator.stop(start + lengthMs / 1000);
+  },
+};
+
+function allOneColour(pixels) {
+  const words = new Uint32Array(pixels.buffer, pixels.byteOffset, pixels.length / 4);
+  const first = words[0];
+  for (let i = 1; i < words.length; i++) if (words[i] !== first) return false;
+  return true;
+}
+
+function wake() {
+  if (module !== null && module.flipshowWake) module.flipshowWake();
+}
+
+// ---- the page's look ------------------------------------------------------------------
+
+function applyScale() {
+  const ratio = window.devicePixelRatio || 1;
+  const full = document.fullscreenElement === screenBox;
+  const room = full ? {w: window.innerWidth, h: window.innerHeight}
+                    : {w: screenBox.clientWidth - 16, h: Infinity};
+  let scale = full ? kMostScale * 4 : look.scale;
+  // The largest integer scale up to the chosen one that fits, in the display's own pixels.
+  while (scale > 1 && (kScreenWidth * scale / ratio > room.w || kScreenHeight * scale / ratio > room.h)) scale--;
+  canvas.style.width = `${kScreenWidth * scale / ratio}px`;
+  canvas.style.height = `${kScreenHeight * scale / ratio}px`;
+}
+
+function say(text) {
+  status.message = text;
+  messageLine.textContent = text;
+  messageLine.hidden = text === '';
+}
+
+// ---- loading a show -------------------------------------------------------------------
+
+class ShowError extends Error {}
+
+// A name as the page shows it: UTF-8 when the zip says so, otherwise CP932.
+function displayName(entry) {
+  try {
+    return new TextDecoder(entry.utf8 ? 'utf-8' : 'shift_jis', {fatal: false}).decode(entry.name);
+  } catch {
+    return Array.from(entry.name, (b) => String.fromCharCode(b)).join('');
+  }
+}
+
+// Calls an export of the player with a string argument. (Not through ccall, which while the
+// player waits would take the call for the end of the wait.)
+function withString(text, use) {
+  const bytes = new TextEncoder().encode(`${text}\0`);
+  const buffer = module._malloc(bytes.length);
+  module.HEAPU8.set(bytes, buffer);
+  try {
+    return use(buffer);
+  } finally {
+    module._free(buffer);
+  }
+}
+
+// Where an entry goes, relative to the show's folder; throws a ZipError naming the entry.
+function entryPath(entry) {
+  const buffer = module._malloc(Math.max(1, entry.name.length));
+  module.HEAPU8.set(entry.name, buffer);
+  const path = module.UTF8ToString(module._flipshow_entry_path(buffer, entry.name.length, entry.utf8 ? 1 : 0));
+  module._free(buffer);
+  if (path === '') throw new ZipError(`${displayName(entry)}: ${module.UTF8ToString(module._flipshow_reason())}`);
+  entry.path = path;
+}
+
+function removeTree(path) {
+  const FS = module.FS;
+  if (!FS.analyzePath(path).exists) return;
+  for (const name of FS.readdir(path)) {
+    if (name === '.' || name === '..') continue;
+    const child = `${path}/${name}`;
+    if (FS.isDir(FS.stat(child).mode)) removeTree(child);
+    else FS.unlink(child);
+  }
+  FS.rmdir(path);
+}
+
+// Every file below `path`, as [path, stat].
+function filesBelow(path, out = []) {
+  const FS = module.FS;
+  for (const name of FS.readdir(path)) {
+    if (name === '.' || name === '..') continue;
+    const child = `${path}/${name}`;
+    const stat = FS.stat(child);
+    if (FS.isDir(stat.mode)) filesBelow(child, out);
+    else out.push([child, stat]);
+  }
+  return out;
+}
+
+async function fetchShow(url) {
+  let response;
+  try {
+    response = await fetch(url);
+  } catch {
+    throw new ShowError(`cannot load the show from ${url}: the network failed, or the server does not let ` +
+                        'this page read it (cross-origin)');
+  }
+  if (!response.ok) {
+    const why = response.status === 404 ? 'not found' : `the server answered ${response.statusText || 'no'}`;
+    throw new ShowError(`cannot load the show from ${url}: ${why} (${response.status})`);
+  }
+  return new Uint8Array(await response.arrayBuffer());
+}
+
+// Unpacks the zip into a new folder and lays out its drives. Nothing is left behind when it
+// cannot be played.
+async function unpack(source, bytes) {
+  const FS = module.FS;
+  const entries = await readZip(bytes, {
+    limit: kUnpackedLimit,
+    tooLarge: `it unpacks to more than ${kUnpackedLimit / 1024 / 1024} MB`,
+    checkName: entryPath,
+  });
+  const root = `/shows/${++shows}`;
+  try {
+    FS.mkdirTree(`${root}/files`);
+    for (const entry of entries) {
+      const path = `${root}/files/${entry.path}`;
+      try {
+        if (entry.folder) {
+          FS.mkdirTree(path);
+        } else {
+          FS.mkdirTree(path.slice(0, path.lastIndexOf('/')));
+          FS.writeFile(path, entry.data);
+        }
+      } catch {
+        throw new ZipError(`${displayName(entry)}: it cannot be unpacked (a file and a folder of one name)`);
+      }
+    }
+    if (!withString(`${root}/files`, (files) => withString(`${root}/list`, (list) => module._flipshow_lay_out(files, list)))) {
+      throw new ZipError(module.UTF8ToString(module._flipshow_reason()));
+    }
+  } catch (error) {
+    removeTree(root);
+    throw error;
+  }
+  // What the player writes from now on is told apart by its time.
+  for (const [path] of filesBelow(root)) FS.utime(path, 0, 0);
+  return root;
+}
+
+// ---- what a show keeps between visits -------------------------------------------------
+
+function storeKey(source) {
+  return kStorePrefix + source.key;
+}
+
+function restoreKept(show) {
+  let kept = {};
+  try {
+    kept = JSON.parse(localStorage.getItem(storeKey(show.source)) || '{}');
+  } catch {
+    return;
+  }
+  const FS = module.FS;
+  for (const [relative, base64] of Object.entries(kept)) {
+    const path = `${show.root}/${relative}`;
+    const folder = path.slice(0, path.lastIndexOf('/'));
+    if (relative.includes('..') || !FS.analyzePath(folder).exists) continue;
+    FS.writeFile(path, Uint8Array.from(atob(base64), (c) => c.charCodeAt(0)));
+  }
+}
+
+// Keeps the files the player wrote (those newer than the unpacking).
+function keep(show) {
+  const FS = module.FS;
+  const kept = {};
+  let size = 0;
+  for (const [path, stat] of filesBelow(show.root)) {
+    if (stat.mtime.getTime() <= 0) continue;
+    const data = FS.readFile(path);
+    size += data.length;
+    if (size > kStoredLimit) return;
+    kept[path.slice(show.root.length + 1)] = btoa(Array.from(data, (b) => String.fromCharCode(b)).join(''));
+  }
+  try {
+    localStorage.setItem(storeKey(show.source), JSON.stringify(kept));
+  } catch {
+    // Storage full or refused: the choice is simply not remembered.
+  }
+}
+
+function saveNow() {
+  if (current === null || !current.running) return;
+  module._flipshow_save_state();
+  keep(current);
+}
+
+// ---- playing --------------------------------------------------------------------------
+
+function play(show) {
+  current = show;
+  show.running = true;
+  status.plays++;
+  showName.textContent = show.source.name;
+  // The one call that waits: it returns (a promise) when the show has ended.
+  show.playing = module.ccall('flipshow_play', 'number', ['number', 'number'], [look.gray ? 1 : 0, look.mute ? 1 : 0],
+                              {async: true}).then((exitValue) => {
+    show.running = false;
+    keep(show);
+    status.ended++;
+    if (current === show) {
+      if (exitValue < 0) say(`${show.source.name}: ${module.UTF8ToString(module._flipshow_reason())}`);
+      else say(`${show.source.name} has ended. Open a show, or reload the page to play it again.`);
+    }
+    return exitValue;
+  });
+}
+
+async function stop(show) {
+  if (show === null) return;
+  if (show.running) {
+    module._flipshow_close();
+    wake();
+  }
+  await show.playing;
+  removeTree(show.root);
+}
+
+// Loads a show and plays it in place of the one playing; a show that cannot be loaded leaves
+// that one playing and says why.
+let loading = Promise.resolve();
+function load(source) {
+  loading = loading.then(async () => {
+    let root;
+    try {
+      root = await unpack(source, await source.bytes());
+    } catch (error) {
+      if (!(error instanceof ZipError || error instanceof ShowError)) throw error;
+      say(error instanceof ZipError ? `${source.name}: ${error.message}` : error.message);
+      return;
+    }
+    say('');
+    const previous = current;
+    current = null;
+    await stop(previous);
+    const show = {source, root, running: false, playing: null};
+    restoreKept(show);
+    play(show);
+  });
+  return loading;
+}
+
+function fromFile(file) {
+  return {name: file.name, key: `file:${file.name}`, bytes: async () => new Uint8Array(await file.arrayBuffer())};
+}
+
+function fromUrl(address) {
+  const url = new URL(address, location.href).href;
+  const last = decodeURIComponent(new URL(url).pathname.split('/').filter(Boolean).pop() || url);
+  return {name: last, key: url, bytes: () => fetchShow(url)};
+}
+
+// ---- input ----------------------------------------------------------------------------
+
+function startAudio() {
+  // Browsers let a page make sound only after the user did something on it.
+  if (look.mute) return;
+  if (audio === null) {
+    const Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context) return;
+    audio = new Context();
+  }
+  if (audio.state === 'suspended') audio.resume();
+}
+
+function sendKey(key, shift, ctrl, repeat) {
+  if (current === null || !current.running) return false;
+  const taken = withString(key, (name) => module._flipshow_key(name, shift || latches.shift ? 1 : 0,
+                                                              ctrl || latches.ctrl ? 1 : 0, repeat ? 1 : 0));
+  if (!taken) return false;
+  if (!repeat) setLatches(false, false);
+  wake();
+  return true;
+}
+
+function setLatches(shift, ctrl) {
+  latches.shift = shift;
+  latches.ctrl = ctrl;
+  for (const button of document.querySelectorAll('[data-latch]')) {
+    button.setAttribute('aria-pressed', String(latches[button.dataset.latch]));
+  }
+}
+
+function modifiers(event) {
+  if (module !== null) module._flipshow_modifiers(event.shiftKey ? 1 : 0, event.ctrlKey ? 1 : 0);
+}
+
+window.addEventListener('keydown', (event) => {
+  if (event.key === 'Shift' || event.key === 'Control') {
+    modifiers(event);
+    return;
+  }
+  startAudio();
+  if (sendKey(event.key, event.shiftKey, event.ctrlKey, event.repeat)) event.preventDefault();
+});
+window.addEventListener('keyup', (event) => {
+  if (event.key === 'Shift' || event.key === 'Control') modifiers(event);
+  if (event.key === 'Alt') event.preventDefault();  // the browser's menu bar stays out
+});
+window.addEventListener('blur', () => {
+  if (module !== null) module._flipshow_modifiers(0, 0);
+});
+
+for (const button of document.querySelectorAll('#pad [data-key]')) {
+  let repeating = null;
+  const release = () => {
+    clearTimeout(repeating);
+    clearInterval(repeating);
+    repeating = null;
+  };
+  button.addEventListener('pointerdown', (event) => {
+    event.preventDefault();
+    startAudio();
+    sendKey(button.dataset.key, false, false, false);
+    release();
+    repeating = setTimeout(() => {
+      repeating = setInterval(() => sendKey(button.dataset.key, false, false, true), kRepeatEveryMs);
+    }, kRepeatDelayMs);
+  });
+  for (const end of ['pointerup', 'pointercancel', 'pointerleave']) button.addEventListener(end, release);
+}
+for (const button of document.querySelectorAll('#pad [data-latch]')) {
+  button.addEventListener('pointerdown', (event) => {
+    event.preventDefault();
+    const which = button.dataset.latch;
+    setLatches(which === 'shift' ? !latches.shift : latches.shift, which === 'ctrl' ? !latches.ctrl : latches.ctrl);
+  });
+}
+
+document.getElementById('pick').addEventListener('change', (event) => {
+  const file = event.target.files[0];
+  event.target.value = '';
+  if (file) load(fromFile(file));
+});
+document.addEventListener('dragover', (event) => {
+  event.preventDefault();
+  document.body.classList.add('dropping');
+});
+document.addEventListener('dragleave', () => document.body.classList.remove('dropping'));
+document.addEventListener('drop', (event) => {
+  event.preventDefault();
+  document.body.classList.remove('dropping');
+  const file = event.dataTransfer && event.dataTransfer.files[0];
+  if (file) load(fromFile(file));
+});
+
+document.getElementById('fullscreen').addEventListener('click', () => {
+  if (document.fullscreenElement) document.exitFullscreen();
+  else screenBox.requestFullscreen().catch(() => {});
+});
+document.addEventListener('fullscreenchange', applyScale);
+window.addEventListener('resize', applyScale);
+
+document.addEventListener('visibilitychange', () => {
+  if (document.visibilityState === 'hidden') saveNow();
+});
+window.addEventListener('pagehide', saveNow);
+
+async function watchPower() {
+  if (!navigator.getBattery) return;  // mains power, as the player is told without a battery
+  try {
+    const battery = await navigator.getBattery();
+    const update = () => {
+      module._flipshow_power(battery.charging ? 0 : 1, Math.round(battery.level * 100));
+      wake();
+    };
+    battery.addEventListener('levelchange', update);
+    battery.addEventListener('chargingchange', update);
+    update();
+  } catch {
+    // No power state to be had: mains.
+  }
+}
+
+// ---- start ----------------------------------------------------------------------------
+
+window.flipshowPage = {
+  status,
+  // How many times the player has waited with nothing due while it waits now, else 0.
+  idleWaits: () => (module === null ? 0 : module._flipshow_idle()),
+  load: (address) => load(fromUrl(address)),
+};
+
+applyScale();
+module = await createFlipshow({flipshowPage: page});
+window.flipshowPage.module = module;
+await watchPower();
+load(params.has('show') ? fromUrl(params.get('show')) : {...fromUrl('demo.zip'), name: 'the demo show'});
