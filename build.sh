@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # One entry point for building, testing and playing the demo.
-#   ./build.sh test   install what is missing (.ci/packages-play and .ci/packages-test), build
-#                     the normal and the sanitizer configurations, run every test in both
+#   ./build.sh test   install what is missing (.ci/packages-play, -test and -web), build the
+#                     normal and the sanitizer configurations, run every test in both
 #   ./build.sh demo   install what playing needs (.ci/packages-play), build the program and the
 #                     demo show only (no tests, no benchmarks), play the demo
 #   ./build.sh fuzz SECONDS
 #                     install what is missing (both lists), build the fuzz targets with clang in
 #                     build-fuzz, run each for SECONDS (fuzz/run.sh says what it checks)
-#   ./build.sh web    install what is missing, build the web player with Emscripten and
-#                     write its static site into build-web/site
+#   ./build.sh web    install what is missing (.ci/packages-play and -web), build the web
+#                     player with Emscripten and write its static site into build-web/site
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -30,6 +30,15 @@ install_missing() {  # package lists (.ci/packages-NAME)...
   fi
 }
 
+# npm comes with some builds of node; Debian's own npm package would conflict with those.
+install_npm_if_missing() {
+  command -v npm >/dev/null 2>&1 && return
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends npm
+}
+
 configure_and_build() {  # folder, extra cmake options...
   local dir=$1
   shift
@@ -39,7 +48,8 @@ configure_and_build() {  # folder, extra cmake options...
 
 case "${1:-}" in
   test)
-    install_missing play test
+    install_missing play test web
+    install_npm_if_missing
     configure_and_build build -DBUILD_TESTING=ON -DFLIPSHOW_BENCH=ON
     ctest --test-dir build --output-on-failure -j "$jobs"
     configure_and_build build-asan -DFLIPSHOW_SANITIZE=ON -DFLIPSHOW_BENCH=OFF
@@ -64,7 +74,7 @@ case "${1:-}" in
     fuzz/run.sh build-fuzz/fuzz "$seconds"
     ;;
   web)
-    install_missing
+    install_missing play web
     cmake -DBUILD_DIR=build-web -DJOBS="$jobs" -P cmake/92-web.cmake
     ;;
   *)

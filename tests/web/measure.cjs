@@ -1,0 +1,76 @@
+// Figures of the web player, with the same environment as the browser test (support.cjs):
+//   node tests/web/measure.cjs [SECONDS]
+// The size of flipshow.wasm and flipshow.js, raw and gzipped; the time from opening the page
+// (the navigation's start) to the title screen drawn; and the processor time of chromium's
+// renderer processes while the demo waits for Enter, read from /proc over SECONDS (10).
+'use strict';
+const fs = require('node:fs');
+const path = require('node:path');
+const zlib = require('node:zlib');
+const {env, serve, launch, untilIdle} = require('./support.cjs');
+
+const seconds = Number(process.argv[2] || 10);
+const hz = 100;  // the kernel's clock ticks in /proc/PID/stat (USER_HZ)
+
+function sizes() {
+  for (const name of ['flipshow.wasm', 'flipshow.js']) {
+    const data = fs.readFileSync(path.join(env.FLIPSHOW_SITE, name));
+    console.log(`${name}: ${data.length} bytes, ${zlib.gzipSync(data, {level: 9}).length} gzipped`);
+  }
+}
+
+// The processes below `root` whose command line says they are renderers.
+function renderers(root) {
+  const parents = new Map();
+  for (const pid of fs.readdirSync('/proc').filter((n) => /^\d+$/.test(n))) {
+    try {
+      const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+      parents.set(Number(pid), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
+    } catch {
+      // gone meanwhile
+    }
+  }
+  const below = (pid) => {
+    for (let p = pid; p > 1; p = parents.get(p)) if (p === root) return true;
+    return false;
+  };
+  return [...parents.keys()].filter((pid) => {
+    try {
+      return below(pid) && fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer');
+    } catch {
+      return false;
+    }
+  });
+}
+
+function ticks(pid) {
+  const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+  const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+  return Number(fields[11]) + Number(fields[12]);  // utime + stime
+}
+
+(async () => {
+  sizes();
+  const site = await serve({'/': env.FLIPSHOW_SITE});
+  const browser = await launch();
+  try {
+    const page = await browser.newPage();
+    await page.goto(`${site.url}/index.html`);
+    await untilIdle(page);
+    const drawnAt = await page.evaluate(() => window.flipshowPage.status.titleDrawnAt);
+    console.log(`title screen drawn ${drawnAt.toFixed(0)} ms after the page was opened`);
+    const pids = renderers(browser.process().pid);
+    const before = pids.map(ticks);
+    const start = Date.now();
+    await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
+    const elapsed = (Date.now() - start) / 1000;
+    const used = pids.map((pid, i) => ticks(pid) - before[i]);
+    const total = used.reduce((a, b) => a + b, 0);
+    console.log(`renderer processes ${pids.join(', ')}: ${used.join(' + ')} ticks over ${elapsed.toFixed(1)} s, ` +
+                `${(100 * total / hz / elapsed).toFixed(2)} % of one core while the demo waits for Enter`);
+    if ((await page.evaluate(() => window.flipshowPage.idleWaits())) === 0) console.log('(the show did not stay waiting)');
+  } finally {
+    await browser.close();
+    await site.close();
+  }
+})();
