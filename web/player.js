@@ -272,6 +272,9 @@ function play(show) {
       else say(`${show.source.name} has ended. Open a show, or reload the page to play it again.`);
     }
     return exitValue;
+  }, (error) => {
+    show.running = false;
+    say(`${show.source.name}: the player stopped (${error})`);
   });
 }
 
@@ -294,8 +297,7 @@ function load(source) {
     try {
       root = await unpack(source, await source.bytes());
     } catch (error) {
-      if (!(error instanceof ZipError || error instanceof ShowError)) throw error;
-      say(error instanceof ZipError ? `${source.name}: ${error.message}` : error.message);
+      say(error instanceof ShowError ? error.message : `${source.name}: ${error.message}`);
       return;
     }
     say('');

@@ -43,10 +43,39 @@ function renderers(root) {
   });
 }
 
+// Nanoseconds on a processor of all the process's threads (the scheduler's own count, finer
+// than the clock ticks).
+function runNs(pid) {
+  let ns = 0;
+  for (const task of fs.readdirSync(`/proc/${pid}/task`)) {
+    try {
+      ns += Number(fs.readFileSync(`/proc/${pid}/task/${task}/schedstat`, 'utf8').split(' ')[0]);
+    } catch {
+      // a thread that ended meanwhile
+    }
+  }
+  return ns;
+}
+
 function ticks(pid) {
   const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
   const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
   return Number(fields[11]) + Number(fields[12]);  // utime + stime
+}
+
+async function report(pids, when) {
+  const before = pids.map(ticks);
+  const beforeNs = pids.map(runNs);
+  const start = Date.now();
+  await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
+  const elapsed = (Date.now() - start) / 1000;
+  const used = pids.map((pid, i) => ticks(pid) - before[i]);
+  const usedNs = pids.map((pid, i) => runNs(pid) - beforeNs[i]);
+  const sum = (list) => list.reduce((a, b) => a + b, 0);
+  console.log(`${when}, over ${elapsed.toFixed(1)} s, chromium's renderer processes ${pids.join(', ')} used ` +
+              `${used.join(' + ')} clock ticks (utime + stime), ${(100 * sum(used) / hz / elapsed).toFixed(2)} % ` +
+              `of one core; by the scheduler's count ${usedNs.map((ns) => (ns / 1e6).toFixed(1)).join(' + ')} ms, ` +
+              `${(100 * sum(usedNs) / 1e9 / elapsed).toFixed(3)} %`);
 }
 
 (async () => {
@@ -60,15 +89,11 @@ function ticks(pid) {
     const drawnAt = await page.evaluate(() => window.flipshowPage.status.titleDrawnAt);
     console.log(`title screen drawn ${drawnAt.toFixed(0)} ms after the page was opened`);
     const pids = renderers(browser.process().pid);
-    const before = pids.map(ticks);
-    const start = Date.now();
-    await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
-    const elapsed = (Date.now() - start) / 1000;
-    const used = pids.map((pid, i) => ticks(pid) - before[i]);
-    const total = used.reduce((a, b) => a + b, 0);
-    console.log(`renderer processes ${pids.join(', ')}: ${used.join(' + ')} ticks over ${elapsed.toFixed(1)} s, ` +
-                `${(100 * total / hz / elapsed).toFixed(2)} % of one core while the demo waits for Enter`);
+    await report(pids, 'while the demo waits for Enter');
     if ((await page.evaluate(() => window.flipshowPage.idleWaits())) === 0) console.log('(the show did not stay waiting)');
+    // The same browser with nothing in its tab, for comparison.
+    await page.goto('about:blank');
+    await report(renderers(browser.process().pid), 'with an empty tab instead');
   } finally {
     await browser.close();
     await site.close();

@@ -87,8 +87,11 @@ test('the demo plays as the native player shows it: scrolling, Alt, the city map
     ]);
     const shown = await status(page);
     assert.equal(shown.message, '');
-    // The title's two beeps (-b 880,2 1320,2), the second after the first.
-    assert.deepEqual(shown.beeps.slice(0, 2), [[880, 100, 0], [1320, 100, 100]]);
+    // The title's two beeps (-b 880,2 1320,2), the second queued after the first (its delay
+    // counts from when it was asked for, on a clock that runs meanwhile).
+    const beeps = shown.beeps.slice(0, 2);
+    assert.deepEqual(beeps.map(([frequency, length]) => [frequency, length]), [[880, 100], [1320, 100]]);
+    assert.ok(beeps[0][2] === 0 && beeps[1][2] > 0 && beeps[1][2] <= 100, JSON.stringify(beeps));
     assert.equal(await page.$eval('#show-name', (e) => e.textContent), 'the demo show');
   } finally {
     await page.browserContext().close();
@@ -170,6 +173,7 @@ test('the LCD palette at an integer scale (the largest up to ?scale= that fits),
     assert.equal(wrong, -1, `pixel ${wrong}: ${colours[wrong] && colours[wrong].toString(16)}`);
     assert.deepEqual(shown, [640 * 2, 240 * 2]);
     await page.setViewport({width: 1000, height: 800});
+    await page.waitForFunction(() => document.getElementById('screen').getBoundingClientRect().width === 640);
     assert.deepEqual((await canvasColours(page)).shown, [640, 240]);
     assert.deepEqual((await status(page)).beeps, []);
   } finally {

@@ -15,7 +15,7 @@ const path = require('node:path');
 const zlib = require('node:zlib');
 
 const env = process.env;
-const puppeteer = require(path.join(env.FLIPSHOW_NODE_MODULES, 'puppeteer-core'));
+const puppeteer = require(path.resolve(env.FLIPSHOW_NODE_MODULES, 'puppeteer-core'));
 
 const kTypes = {
   '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
@@ -25,6 +25,7 @@ const kTypes = {
 // Serves `routes` ({'/': folder, '/shows/': folder}) on 127.0.0.1 at a free port; no other
 // origin may read what it serves. Resolves to {url, close()}.
 function serve(routes) {
+  routes = Object.fromEntries(Object.entries(routes).map(([prefix, folder]) => [prefix, path.resolve(folder)]));
   const server = http.createServer((request, response) => {
     const pathname = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
     const prefix = Object.keys(routes).filter((p) => pathname.startsWith(p)).sort((a, b) => b.length - a.length)[0];
