@@ -17,6 +17,8 @@ constexpr char kScriptDrive = 'S';
 // The most scripts a list names (F1 to Shift+Ctrl+F10).
 constexpr size_t kListScripts = 40;
 constexpr const char* kListName = "FLIPSHOW.TXT";
+// What a zip made on a Mac holds beside the show: its own files' attributes.
+constexpr const char* kMacAttributes = "__MACOSX";
 
 std::string AsciiLower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -25,11 +27,14 @@ std::string AsciiLower(std::string s) {
 
 bool IsDriveName(const std::string& name) { return name.size() == 1 && std::isalpha(static_cast<unsigned char>(name[0])); }
 
-// The folder's entries, sorted by name with ASCII letters in either case alike.
+// The folder's entries but a Mac's attributes, sorted by name with ASCII letters in either
+// case alike.
 std::vector<fs::directory_entry> SortedEntries(const fs::path& folder) {
   std::vector<fs::directory_entry> entries;
   std::error_code ec;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) entries.push_back(entry);
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
+    if (entry.path().filename() != kMacAttributes) entries.push_back(entry);
+  }
   std::sort(entries.begin(), entries.end(), [](const fs::directory_entry& a, const fs::directory_entry& b) {
     const std::string na = a.path().filename().string(), nb = b.path().filename().string();
     const std::string la = AsciiLower(na), lb = AsciiLower(nb);
@@ -72,8 +77,8 @@ bool MakeList(const std::vector<fs::directory_entry>& entries, std::string* list
 
 bool ZipEntryHostPath(const std::string& name, bool utf8, std::string* path, std::string* error) {
   std::string cp932;
-  if (name.find('\0') != std::string::npos) {
-    *error = "a name with a zero byte in it";
+  if (name.empty() || name.find('\0') != std::string::npos) {
+    *error = name.empty() ? "an empty name" : "a name with a zero byte in it";
     return false;
   }
   if (utf8 ? !Utf8ToCp932(name, &cp932) : !Cp932ToUtf8(name, path)) {

@@ -12,7 +12,8 @@
 // drive), or climbs out with "..".
 bool ZipEntryHostPath(const std::string& name, bool utf8, std::string* path, std::string* error);
 
-// The drives of a show unpacked in `folder` (a wrapping folder around it is looked through):
+// The drives of a show unpacked in `folder` (a wrapping folder around it is looked through, and
+// the attributes a Mac adds are passed over):
 // a copy of a device's drives, with one-letter folders at the top, is the drives; otherwise it
 // is a folder of scripts, which is drive S: with its list on a drive D: made in `listFolder`
 // (the folder's own FLIPSHOW.TXT, or else its .TXT files in name order, the first 40, each
