@@ -92,6 +92,7 @@ void WebBackend::Start(const WebSettings& settings) {
   source_ = nullptr;
   pending_ = false;
   inputs_.clear();
+  altHeld_ = false;
   idle_ = false;
   idleWaits_ = 0;
   pixels_.assign(kScreenVisibleWidth * kScreenLines, CanvasPixel(PaletteColor(settings_.palette, 0)));
@@ -176,6 +177,14 @@ bool WebBackend::KeyHeld(uint16_t virtualKey) {
 bool WebBackend::Key(const char* domKey, bool shift, bool ctrl, bool repeat) {
   bool repeats = false;
   const uint16_t key = VirtualKeyOfDomKey(domKey, &repeats);
+  if (key == kKeyAlt) {
+    if (!repeat && !altHeld_) {
+      altHeld_ = true;
+      altChord_ = false;
+    }
+    return true;
+  }
+  if (!repeat) altChord_ = true;  // with Alt held, a chord and not the Alt key
   if (key == 0) return false;
   if (repeat && !repeats) return true;
   HostInput input;
@@ -184,6 +193,25 @@ bool WebBackend::Key(const char* domKey, bool shift, bool ctrl, bool repeat) {
   input.ctrl = ctrl;
   inputs_.push_back(input);
   return true;
+}
+
+bool WebBackend::KeyUp(const char* domKey) {
+  bool repeats = false;
+  if (VirtualKeyOfDomKey(domKey, &repeats) != kKeyAlt) return false;
+  if (altHeld_ && !altChord_) {
+    HostInput input;
+    input.key = kKeyAlt;
+    input.shift = shiftHeld_;
+    input.ctrl = ctrlHeld_;
+    inputs_.push_back(input);
+  }
+  altHeld_ = false;
+  return true;
+}
+
+void WebBackend::FocusLost() {
+  altChord_ = true;
+  Modifiers(false, false);
 }
 
 void WebBackend::Modifiers(bool shift, bool ctrl) {

@@ -37,9 +37,15 @@ class WebBackend : public Backend {
   int16_t BatteryState() override { return power_; }
   bool KeyHeld(uint16_t virtualKey) override;
 
-  // From the page. A key press (with the modifiers held with it); false when the player is
-  // not given that key, so that the page leaves it to the browser.
+  // From the page. A key pressed (with the modifiers held with it); false when the player is
+  // not given that key, so that the page leaves it to the browser. As in the desktop's window,
+  // Alt goes to the player when it is released with no other key pressed while it was held
+  // (and the page kept the keyboard): Alt+Tab, or Alt with a key of the browser, is no Alt.
   bool Key(const char* domKey, bool shift, bool ctrl, bool repeat);
+  // A key released; false when the player has nothing to do with it.
+  bool KeyUp(const char* domKey);
+  // The page lost the keyboard: no key is held any more.
+  void FocusLost();
   // Shift and Ctrl as they are held now.
   void Modifiers(bool shift, bool ctrl);
   // The page asks to close: the player ends as when its window is closed.
@@ -65,6 +71,8 @@ class WebBackend : public Backend {
   std::deque<HostInput> inputs_;
   bool shiftHeld_ = false;
   bool ctrlHeld_ = false;
+  bool altHeld_ = false;
+  bool altChord_ = false;  // another key was pressed, or the keyboard went elsewhere, with Alt held
   int16_t power_ = 4;
   bool idle_ = false;
   uint32_t idleWaits_ = 0;

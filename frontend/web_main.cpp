@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "frontend/drive_setup.h"
+#include "frontend/options.h"
 #include "frontend/play_program.h"
 #include "frontend/web_backend.h"
 #include "frontend/web_show.h"
@@ -15,7 +15,7 @@
 namespace {
 
 WebBackend backend;
-Options show;          // the drives and program of the show laid out last
+WebShow show;          // the drives of the show laid out last
 bool playing = false;  // the player is running (and waiting, whenever the page runs)
 std::string answer;    // what the last call gave back as text
 
@@ -35,22 +35,24 @@ EMSCRIPTEN_KEEPALIVE const char* flipshow_entry_path(const char* name, int lengt
 EMSCRIPTEN_KEEPALIVE const char* flipshow_reason() { return answer.c_str(); }
 
 // Lays out the show unpacked in `folder`, a folder of scripts getting its list drive in
-// `listFolder`. 1 when it can be played; 0 with the reason in flipshow_reason().
+// `listFolder`. 1 when it can be played, with what was left out of a made list (one line each)
+// in flipshow_reason(); 0 with the reason there.
 EMSCRIPTEN_KEEPALIVE int flipshow_lay_out(const char* folder, const char* listFolder) {
-  show = Options{};
-  return LayOutShow(folder, listFolder, &show, &answer) ? 1 : 0;
+  if (!LayOutShow(folder, listFolder, &show, &answer)) return 0;
+  answer.clear();
+  for (const std::string& warning : show.warnings) answer += warning + "\n";
+  return 1;
 }
 
 // Plays the show laid out last until it ends (the page's close, or the show's own end). The
 // page calls it asynchronously: it returns to the page whenever the player waits. Returns the
-// player's exit value, or -1 with the reason in flipshow_reason().
+// player's exit value.
 EMSCRIPTEN_KEEPALIVE int flipshow_play(int grayPalette, int mute) {
   // Emscripten's C library starts with a file mode mask of 0777, which leaves the files the
   // player writes (its state file) unreadable even to itself; a shell's usual mask instead.
   umask(022);
-  RunDrives drives;
-  std::string program;
-  if (!drives.Map(show, &program, &answer)) return -1;
+  MapShowDrives(show);
+  const std::string program = Options().program;  // the default program path, ASCII and so CP932
   backend.Start(WebSettings{grayPalette != 0 ? Palette::kGray : Palette::kLcd, mute != 0});
   BeginPlay(&backend);
   playing = true;
@@ -65,7 +67,13 @@ EMSCRIPTEN_KEEPALIVE int flipshow_key(const char* domKey, int shift, int ctrl, i
   return backend.Key(domKey, shift != 0, ctrl != 0, repeat != 0) ? 1 : 0;
 }
 
+// A key released on the page; 1 when the player has to do with it.
+EMSCRIPTEN_KEEPALIVE int flipshow_key_up(const char* domKey) { return backend.KeyUp(domKey) ? 1 : 0; }
+
 EMSCRIPTEN_KEEPALIVE void flipshow_modifiers(int shift, int ctrl) { backend.Modifiers(shift != 0, ctrl != 0); }
+
+// The page lost the keyboard (the window went to the back, another tab came to the front).
+EMSCRIPTEN_KEEPALIVE void flipshow_focus_lost() { backend.FocusLost(); }
 
 EMSCRIPTEN_KEEPALIVE void flipshow_close() {
   if (playing) backend.Close();

@@ -1,76 +1,45 @@
 #include "frontend/web_show.h"
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <vector>
+#include <sstream>
 
+#include "frontend/show_folder.h"
 #include "platform/dos/drives.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// The drive a folder of scripts becomes, as a single script's folder does on the desktop.
+// The drive a folder of scripts becomes, and the current folder then, as on the desktop.
 constexpr char kScriptDrive = 'S';
-// The most scripts a list names (F1 to Shift+Ctrl+F10).
-constexpr size_t kListScripts = 40;
-constexpr const char* kListName = "FLIPSHOW.TXT";
+constexpr const char* kScriptDriveRoot = "S:\\";
 // What a zip made on a Mac holds beside the show: its own files' attributes.
 constexpr const char* kMacAttributes = "__MACOSX";
 
-std::string AsciiLower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-bool IsDriveName(const std::string& name) { return name.size() == 1 && std::isalpha(static_cast<unsigned char>(name[0])); }
-
-// The folder's entries but a Mac's attributes, sorted by name with ASCII letters in either
-// case alike.
-std::vector<fs::directory_entry> SortedEntries(const fs::path& folder) {
-  std::vector<fs::directory_entry> entries;
-  std::error_code ec;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
-    if (entry.path().filename() != kMacAttributes) entries.push_back(entry);
-  }
-  std::sort(entries.begin(), entries.end(), [](const fs::directory_entry& a, const fs::directory_entry& b) {
-    const std::string na = a.path().filename().string(), nb = b.path().filename().string();
-    const std::string la = AsciiLower(na), lb = AsciiLower(nb);
-    return la != lb ? la < lb : na < nb;
-  });
-  return entries;
-}
-
-// The show inside a zip that wraps it in one folder (as zipping a folder does): the folder
-// whose top level is more than one folder not named by a drive letter.
+// The show inside a zip that wraps it in one folder (as zipping a folder does), unless the
+// folder is already a copy of a device's drives.
 fs::path ShowFolder(fs::path folder) {
-  std::error_code ec;
   for (;;) {
-    const std::vector<fs::directory_entry> entries = SortedEntries(folder);
-    if (entries.size() != 1 || !entries[0].is_directory(ec) || IsDriveName(entries[0].path().filename().string())) {
-      return folder;
+    if (IsDriveTree(folder.string())) return folder;
+    std::error_code ec;
+    fs::path only;
+    int entries = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
+      if (entry.path().filename() == kMacAttributes) continue;
+      ++entries;
+      only = entry.path();
     }
-    folder = entries[0].path();
+    if (entries != 1 || !fs::is_directory(only, ec)) return folder;
+    folder = only;
   }
 }
 
-// The list of a folder of scripts without one: its .TXT files by their DOS names on drive S:.
-bool MakeList(const std::vector<fs::directory_entry>& entries, std::string* list) {
-  std::error_code ec;
-  size_t scripts = 0;
-  for (const fs::directory_entry& entry : entries) {
-    const std::string host = entry.path().filename().string();
-    std::string cp932, form;
-    if (!entry.is_regular_file(ec) || host.size() <= 4 || AsciiLower(host.substr(host.size() - 4)) != ".txt" ||
-        !Utf8ToCp932(host, &cp932) || !DosShortForm(cp932, &form)) {
-      continue;
-    }
-    *list += std::string(1, kScriptDrive) + ":\\" + form + "\r\n";
-    if (++scripts == kListScripts) break;
-  }
-  return scripts > 0;
+std::string ReadWhole(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 }  // namespace
@@ -109,37 +78,47 @@ bool ZipEntryHostPath(const std::string& name, bool utf8, std::string* path, std
   return true;
 }
 
-bool LayOutShow(const std::string& unpacked, const std::string& listFolder, Options* options, std::string* error) {
-  const fs::path folder = ShowFolder(unpacked);
-  const std::vector<fs::directory_entry> entries = SortedEntries(folder);
-  std::error_code ec;
-  for (const fs::directory_entry& entry : entries) {
-    if (entry.is_directory(ec) && IsDriveName(entry.path().filename().string())) {
-      options->root = folder.string();
-      return true;
-    }
+bool LayOutShow(const std::string& unpacked, const std::string& listFolder, WebShow* show, std::string* error) {
+  *show = WebShow{};
+  const std::string folder = ShowFolder(unpacked).string();
+  if (IsDriveTree(folder)) {
+    show->root = folder;
+    return true;
   }
   std::string list;
-  for (const fs::directory_entry& entry : entries) {
-    if (entry.is_regular_file(ec) && AsciiLower(entry.path().filename().string()) == AsciiLower(kListName)) {
-      std::ifstream in(entry.path(), std::ios::binary);
-      list.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (const std::string own = FolderListFile(folder); !own.empty()) {
+    list = ReadWhole(fs::path(folder) / own);
+  } else {
+    FolderScripts scripts = ListFolderScripts(folder);
+    show->warnings = std::move(scripts.warnings);
+    for (const std::string& name : scripts.names) list += kScriptDriveRoot + name + "\r\n";
+    if (scripts.names.empty()) {
+      *error = "neither drive folders (A, D, …) nor scripts (.TXT files) at its top";
+      return false;
     }
   }
-  if (list.empty() && !MakeList(entries, &list)) {
-    *error = "neither drive folders (A, D, …) nor scripts (.TXT files) at its top";
-    return false;
-  }
   const fs::path listDir = fs::path(listFolder) / "DATA" / "FLIPSHOW";
+  std::error_code ec;
   fs::create_directories(listDir, ec);
-  std::ofstream out(listDir / kListName, std::ios::binary);
+  std::ofstream out(listDir / "FLIPSHOW.TXT", std::ios::binary);
   out << list;
   out.close();
   if (ec || !out) {
     *error = "cannot write its list in " + listDir.string();
     return false;
   }
-  options->drives = {{kScriptDrive, folder.string()}, {'D', listFolder}};
-  options->program = std::string(1, kScriptDrive) + options->program.substr(1);
+  show->scripts = folder;
+  show->listDrive = listFolder;
   return true;
+}
+
+void MapShowDrives(const WebShow& show) {
+  DosClearDrives();  // the current folder A:\, the program's
+  if (!show.root.empty()) {
+    DosMapRoot(show.root);
+    return;
+  }
+  DosMapDrive(kScriptDrive, show.scripts);
+  DosMapDrive('D', show.listDrive);
+  DosSetCurrentDir(kScriptDriveRoot);
 }

@@ -195,16 +195,18 @@ async function unpack(source, bytes) {
         throw new ZipError(`${displayName(entry)}: it cannot be unpacked (a file and a folder of one name)`);
       }
     }
-    if (!withString(`${root}/files`, (files) => withString(`${root}/list`, (list) => module._flipshow_lay_out(files, list)))) {
-      throw new ZipError(module.UTF8ToString(module._flipshow_reason()));
-    }
+    const laidOut = withString(`${root}/files`, (files) => withString(`${root}/list`,
+                                                                        (list) => module._flipshow_lay_out(files, list)));
+    if (!laidOut) throw new ZipError(module.UTF8ToString(module._flipshow_reason()));
   } catch (error) {
     removeTree(root);
     throw error;
   }
   // What the player writes from now on is told apart by its time.
   for (const [path] of filesBelow(root)) FS.utime(path, 0, 0);
-  return root;
+  // Scripts of a folder left out of its list, one line each.
+  const warnings = module.UTF8ToString(module._flipshow_reason()).split('\n').filter(Boolean);
+  return {root, warnings};
 }
 
 // ---- what a show keeps between visits -------------------------------------------------
@@ -268,8 +270,7 @@ function play(show) {
     keep(show);
     status.ended++;
     if (current === show) {
-      if (exitValue < 0) say(`${show.source.name}: ${module.UTF8ToString(module._flipshow_reason())}`);
-      else say(`${show.source.name} has ended. Open a show, or reload the page to play it again.`);
+      say(`${show.source.name} has ended. Open a show, or reload the page to play it again.`);
     }
     return exitValue;
   }, (error) => {
@@ -293,14 +294,14 @@ async function stop(show) {
 let loading = Promise.resolve();
 function load(source) {
   loading = loading.then(async () => {
-    let root;
+    let root, warnings;
     try {
-      root = await unpack(source, await source.bytes());
+      ({root, warnings} = await unpack(source, await source.bytes()));
     } catch (error) {
       say(error instanceof ShowError ? error.message : `${source.name}: ${error.message}`);
       return;
     }
-    say('');
+    say(warnings.map((warning) => `${source.name}: ${warning}`).join(' '));
     const previous = current;
     current = null;
     await stop(previous);
@@ -339,7 +340,15 @@ function sendKey(key, shift, ctrl, repeat) {
   const taken = withString(key, (name) => module._flipshow_key(name, shift || latches.shift ? 1 : 0,
                                                               ctrl || latches.ctrl ? 1 : 0, repeat ? 1 : 0));
   if (!taken) return false;
-  if (!repeat) setLatches(false, false);
+  if (!repeat && key !== 'Alt') setLatches(false, false);
+  wake();
+  return true;
+}
+
+function sendKeyUp(key) {
+  if (current === null || !current.running) return false;
+  if (!withString(key, (name) => module._flipshow_key_up(name))) return false;
+  setLatches(false, false);
   wake();
   return true;
 }
@@ -366,10 +375,10 @@ window.addEventListener('keydown', (event) => {
 });
 window.addEventListener('keyup', (event) => {
   if (event.key === 'Shift' || event.key === 'Control') modifiers(event);
-  if (event.key === 'Alt') event.preventDefault();  // the browser's menu bar stays out
+  if (sendKeyUp(event.key)) event.preventDefault();  // Alt: the browser's menu bar stays out
 });
 window.addEventListener('blur', () => {
-  if (module !== null) module._flipshow_modifiers(0, 0);
+  if (module !== null) module._flipshow_focus_lost();
 });
 
 for (const button of document.querySelectorAll('#pad [data-key]')) {
@@ -383,6 +392,7 @@ for (const button of document.querySelectorAll('#pad [data-key]')) {
     event.preventDefault();
     startAudio();
     sendKey(button.dataset.key, false, false, false);
+    sendKeyUp(button.dataset.key);  // a tap is a press and a release (Alt goes on its release)
     release();
     repeating = setTimeout(() => {
       repeating = setInterval(() => sendKey(button.dataset.key, false, false, true), kRepeatEveryMs);

@@ -160,11 +160,11 @@ test('a link that cannot be loaded is named on the page: not found, another orig
   }
 });
 
-test('the LCD palette at an integer scale (the largest up to ?scale= that fits), and no beeps when muted', async () => {
+test('the LCD palette at an integer scale (the largest up to ?scale= that fits), no beeps when muted, Alt alone', async () => {
   const demo = unpackDemo();
   const page = await openPage('scale=2&mute=1');
   try {
-    await untilIdle(page);
+    let waits = await untilIdle(page);
     const native = nativeScreen(['--root', demo], 'wait:3000');
     // Gray levels 0 to 3 as the native player writes them, in the LCD's tint.
     const lcd = {255: 0xd6dcc6, 170: 0xa2a994, 85: 0x686f5f, 0: 0x262b22};
@@ -176,6 +176,16 @@ test('the LCD palette at an integer scale (the largest up to ?scale= that fits),
     await page.waitForFunction(() => document.getElementById('screen').getBoundingClientRect().width === 640);
     assert.deepEqual((await canvasColours(page)).shown, [640, 240]);
     assert.deepEqual((await status(page)).beeps, []);
+
+    // Alt held with another key is no Alt, as in the desktop's window; released alone, it is.
+    await page.keyboard.down('Alt');
+    await page.keyboard.press('ArrowRight');
+    await page.keyboard.up('Alt');
+    waits = await untilIdle(page, waits);
+    assert.deepEqual((await canvasColours(page)).colours, colours);
+    await page.keyboard.press('Alt');
+    await untilIdle(page, waits);
+    assert.notDeepEqual((await canvasColours(page)).colours, colours);
   } finally {
     await page.browserContext().close();
     fs.rmSync(demo, {recursive: true, force: true});

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/dos/drives.h"
 #include "tests/support/temp_tree.h"
 
 namespace {
@@ -46,49 +47,52 @@ TEST(WebShowTest, ZipNamesBecomeUtf8PathsInsideTheShow) {
   }
 }
 
+// Where a DOS path of the mapped show leads, "" when nowhere.
+std::string Resolved(const char* dosPath) {
+  std::string host;
+  return DosResolvePath(dosPath, DosPathUse::kExisting, &host) ? host : "";
+}
+
 TEST(WebShowTest, OneLetterFoldersAreTheDrivesAndAWrappingFolderIsLookedThrough) {
   for (const std::string wrapper : {"zip", "zip/my show", "zip/outer/inner"}) {
     TempTree tree;
     tree.Write(wrapper + "/A/SHOWS/TOUR.TXT", "-k\r\n");
     tree.MakeDir(wrapper + "/D");
     tree.MakeDir("zip/__MACOSX/A");
-    Options options;
+    WebShow show;
     std::string why;
-    ASSERT_TRUE(LayOutShow(tree.Path("zip"), tree.Path("list"), &options, &why)) << why;
-    EXPECT_EQ(options.root, tree.Path(wrapper));
-    EXPECT_TRUE(options.drives.empty());
-    EXPECT_EQ(options.program, Options{}.program);
+    ASSERT_TRUE(LayOutShow(tree.Path("zip"), tree.Path("list"), &show, &why)) << why;
+    EXPECT_EQ(show.root, tree.Path(wrapper));
+    EXPECT_TRUE(show.scripts.empty());
     EXPECT_FALSE(tree.Exists("list"));
+    MapShowDrives(show);
+    EXPECT_EQ(Resolved("SHOWS\\TOUR.TXT"), tree.Path(wrapper + "/A/SHOWS/TOUR.TXT"));  // from A:\ on
   }
   TempTree single;  // one drive folder is the drives, not a wrapper
   single.Write("zip/A/X.TXT", "-k\r\n");
-  Options options;
+  WebShow show;
   std::string why;
-  ASSERT_TRUE(LayOutShow(single.Path("zip"), single.Path("list"), &options, &why)) << why;
-  EXPECT_EQ(options.root, single.Path("zip"));
+  ASSERT_TRUE(LayOutShow(single.Path("zip"), single.Path("list"), &show, &why)) << why;
+  EXPECT_EQ(show.root, single.Path("zip"));
 }
 
-TEST(WebShowTest, AFolderOfScriptsIsDriveSWithTheFirstFortyInNameOrderListedOnD) {
+TEST(WebShowTest, AFolderOfScriptsIsDriveSWithItsScriptsListedOnD) {
   TempTree tree;
-  for (int i = 0; i < 45; ++i) tree.Write("zip/scripts/S" + std::to_string(100 + i) + ".txt", "-k\r\n");
   tree.Write("zip/scripts/b.TXT", "-k\r\n");
   tree.Write("zip/scripts/A.Txt", "-k\r\n");
-  tree.Write("zip/scripts/ショー.TXT", "-k\r\n");
-  tree.Write("zip/scripts/LONGER NAME.TXT", "-k\r\n");  // no DOS form: left out
+  tree.Write("zip/scripts/LONGER NAME.TXT", "-k\r\n");  // no DOS form: left out, and told
   tree.Write("zip/scripts/PIC.BMP", "BM");
-  tree.MakeDir("zip/scripts/FOLDER.TXT");
-  Options options;
+  WebShow show;
   std::string why;
-  ASSERT_TRUE(LayOutShow(tree.Path("zip"), tree.Path("list"), &options, &why)) << why;
-  std::string expected = "S:\\A.TXT\r\nS:\\B.TXT\r\n";
-  for (int i = 0; i < 38; ++i) expected += "S:\\S" + std::to_string(100 + i) + ".TXT\r\n";
-  EXPECT_EQ(tree.Read("list/DATA/FLIPSHOW/FLIPSHOW.TXT"), expected);
-  ASSERT_EQ(options.drives.size(), 2u);
-  EXPECT_EQ(options.drives[0], std::make_pair('S', tree.Path("zip/scripts")));
-  EXPECT_EQ(options.drives[1], std::make_pair('D', tree.Path("list")));
-  EXPECT_EQ(options.program, "S:\\FLIPSH10.EXE");
-  EXPECT_TRUE(options.root.empty());
-  EXPECT_FALSE(tree.Exists("list/" + std::string("登録ｿﾌﾄ")));  // as for a single script: no state kept
+  ASSERT_TRUE(LayOutShow(tree.Path("zip"), tree.Path("list"), &show, &why)) << why;
+  EXPECT_EQ(tree.Read("list/DATA/FLIPSHOW/FLIPSHOW.TXT"), "S:\\A.TXT\r\nS:\\B.TXT\r\n");
+  ASSERT_EQ(show.warnings.size(), 1u);
+  EXPECT_NE(show.warnings[0].find("LONGER NAME.TXT"), std::string::npos) << show.warnings[0];
+  EXPECT_TRUE(show.root.empty());
+  MapShowDrives(show);
+  EXPECT_EQ(Resolved("B.TXT"), tree.Path("zip/scripts/b.TXT"));  // from S:\ on
+  EXPECT_EQ(Resolved("D:\\DATA\\FLIPSHOW\\FLIPSHOW.TXT"), tree.Path("list/DATA/FLIPSHOW/FLIPSHOW.TXT"));
+  EXPECT_FALSE(tree.Exists("list/" + std::string("登録ｿﾌﾄ")));  // as on the desktop: no state kept
 }
 
 TEST(WebShowTest, AFolderWithItsOwnListKeepsItAndNoScriptIsRefused) {
@@ -96,16 +100,15 @@ TEST(WebShowTest, AFolderWithItsOwnListKeepsItAndNoScriptIsRefused) {
   const std::string list = Sjis("S:\\ショー.TXT\r\nTWO.TXT\r\n");
   tree.Write("zip/flipshow.txt", list);
   tree.Write("zip/ONE.TXT", "-k\r\n");
-  Options options;
+  WebShow show;
   std::string why;
-  ASSERT_TRUE(LayOutShow(tree.Path("zip"), tree.Path("list"), &options, &why)) << why;
+  ASSERT_TRUE(LayOutShow(tree.Path("zip"), tree.Path("list"), &show, &why)) << why;
   EXPECT_EQ(tree.Read("list/DATA/FLIPSHOW/FLIPSHOW.TXT"), list);
 
   TempTree none;
   none.Write("zip/README", "pictures only");
   none.Write("zip/PIC.BMP", "BM");
-  Options refused;
-  EXPECT_FALSE(LayOutShow(none.Path("zip"), none.Path("list"), &refused, &why));
+  EXPECT_FALSE(LayOutShow(none.Path("zip"), none.Path("list"), &show, &why));
   EXPECT_NE(why.find("nor scripts"), std::string::npos) << why;
   EXPECT_FALSE(none.Exists("list"));
 }
