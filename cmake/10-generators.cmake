@@ -61,3 +61,14 @@ endif()
 set_source_files_properties(${FLIPSHOW_PLAYER_TABLES} PROPERTIES GENERATED TRUE)
 target_sources(flipshow_core PRIVATE ${FLIPSHOW_PLAYER_TABLES})
 add_dependencies(flipshow_core flipshow_generators)
+
+# Links a library with the picture writers: the build machine's flipshow_tools in a native
+# build; in a cross build, where flipshow_tools is made only for the build machine, a copy of
+# their source built for the target.
+function(flipshow_use_picture_writer target)
+  if(TARGET flipshow_tools)
+    target_link_libraries(${target} PUBLIC flipshow_tools)
+  else()
+    target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tools/picture_writer.cpp)
+  endif()
+endfunction()

@@ -50,11 +50,7 @@ set(convert_libraries PkgConfig::JPEG PkgConfig::GRAPHICSMAGICK PkgConfig::PNG T
 add_library(flipshow_convert STATIC ${convert_sources})
 target_include_directories(flipshow_convert PUBLIC ${CMAKE_SOURCE_DIR} ${FLIPSHOW_STB_INCLUDE})
 target_link_libraries(flipshow_convert PUBLIC flipshow_frontend ${convert_libraries})
-if(TARGET flipshow_tools)
-  target_link_libraries(flipshow_convert PUBLIC flipshow_tools)
-else()
-  target_sources(flipshow_convert PRIVATE ${CMAKE_SOURCE_DIR}/tools/picture_writer.cpp)
-endif()
+flipshow_use_picture_writer(flipshow_convert)
 
 # The module's own copy of the converter, the player's core (its loader, frame store and
 # drives), the picture writers and the PNG writer, built to be loaded into any program: its

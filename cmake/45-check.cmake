@@ -7,11 +7,7 @@ add_library(flipshow_check STATIC ${CHECK_SOURCES})
 target_link_libraries(flipshow_check PUBLIC flipshow_core)
 # `flipshow new` draws its picture with the picture writer, which a cross build makes only for
 # the build machine: there the library builds its own copy for the target.
-if(TARGET flipshow_tools)
-  target_link_libraries(flipshow_check PUBLIC flipshow_tools)
-else()
-  target_sources(flipshow_check PRIVATE ${CMAKE_SOURCE_DIR}/tools/picture_writer.cpp)
-endif()
+flipshow_use_picture_writer(flipshow_check)
 target_link_libraries(flipshow_frontend PUBLIC flipshow_check)
 
 # The tools' tests and the benchmarks link the library, and the tests check the assembled demo
