@@ -1,12 +1,15 @@
 // Waiting that costs nothing: a run that only repeats one quiet cycle of messages skips to
 // just before the next event, with the calls of the skipped cycles still logged.
 //
-// A cycle is what happens between two takes of a message. When two cycles in a row made the
-// same calls at the same offsets, each 1 ms long, and the whole state (the player's, the
-// host's, the streams', the heap's and the screen) is the same after the second as after the
-// first, every further cycle will be the same too, until something from outside comes: a key,
-// a timer, the close, or an input the backend knows of in advance. Those cycles are not played
-// but counted, and the clock moves on by one millisecond for each.
+// A cycle is what happens from one take of a message to the next: the take and the handling of
+// what it took. A cycle is quiet when it took a posted message (the player's own, which it posts
+// again): one that took a key, a timer, the close or the quit was set going by something from
+// outside or by the clock, and the next one need not be like it. When two quiet cycles in a
+// row made the same calls at the same offsets, each 1 ms long, and the whole state (the
+// player's, the host's, the streams', the heap's and the screen) is the same after the second
+// as after the first, every further cycle will be the same too, until something from outside
+// comes: a key, a timer, the close, or an input the backend knows of in advance. Those cycles
+// are not played but counted, and the clock moves on by one millisecond for each.
 #include <cstring>
 #include <limits>
 
@@ -109,6 +112,7 @@ void StartCycle(uint32_t now) {
   c.overflow = false;
   c.start = now;
   c.recording = true;
+  c.taken = HostTaken::kNothing;
 }
 
 }  // namespace
@@ -129,6 +133,8 @@ void HostSetRepeatSink(HostRepeatSink sink, void* context) {
 
 uint64_t HostSkippedCycles() { return host.idle.skipped; }
 
+void HostIdleTook(HostTaken taken) { host.idle.taken = taken; }
+
 void HostIdleRecordCall(const HostCallRecord& call) {
   HostIdleCycle& c = host.idle;
   if (!c.recording || c.overflow) return;
@@ -146,7 +152,8 @@ void HostIdleCycleBoundary() {
   // On a virtual clock a quiet cycle takes exactly the millisecond of its posted message; on a
   // real one it takes what it takes, and only the calls themselves are compared.
   const bool real = host.backend->RealClock();
-  const bool quiet = c.recording && !c.overflow && !c.calls.empty() && (real ? now > c.start : now - c.start == 1);
+  const bool quiet = c.recording && c.taken == HostTaken::kPosted && !c.overflow && !c.calls.empty() &&
+                     (real ? now > c.start : now - c.start == 1);
   const bool repeated = quiet && c.havePrevious && (real || c.start - c.previousStart == 1) &&
                         SameCalls(c.calls, c.start, c.previous, c.previousStart, real);
   if (!repeated || FailureByCountArmed()) {
