@@ -50,6 +50,10 @@ struct HostIdleCycle {
   void* probeContext = nullptr;
   HostRepeatSink repeatSink = nullptr;
   void* repeatContext = nullptr;
+  HostCycleSink cycleSink = nullptr;
+  void* cycleContext = nullptr;
+  bool skip = true;                         // off: quiet stretches are found and told, not skipped
+  bool told = false;                        // the quiet stretch now played was told to the backend
   bool recording = false;                   // calls are being collected for the cycle
   // What the cycle took: only a cycle that took a posted message can repeat on its own; a key,
   // the close, a timer or the quit came from outside or from the clock.

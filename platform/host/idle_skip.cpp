@@ -115,15 +115,31 @@ void StartCycle(uint32_t now) {
   c.taken = HostTaken::kNothing;
 }
 
+// The cycle just ended becomes the previous one, and a new one starts now.
+void NextCycle(uint32_t now) {
+  HostIdleCycle& c = host.idle;
+  c.previous.swap(c.calls);
+  c.previousStart = c.start;
+  StartCycle(now);
+}
+
 }  // namespace
 
-void HostSetIdleSkip(HostStateProbe probe, void* context) {
+void HostSetIdleSkip(HostStateProbe probe, void* context, bool skip) {
   HostIdleCycle fresh;
   fresh.probe = probe;
   fresh.probeContext = context;
+  fresh.skip = skip;
   fresh.repeatSink = host.idle.repeatSink;
   fresh.repeatContext = host.idle.repeatContext;
+  fresh.cycleSink = host.idle.cycleSink;
+  fresh.cycleContext = host.idle.cycleContext;
   host.idle = std::move(fresh);
+}
+
+void HostSetCycleSink(HostCycleSink sink, void* context) {
+  host.idle.cycleSink = sink;
+  host.idle.cycleContext = context;
 }
 
 void HostSetRepeatSink(HostRepeatSink sink, void* context) {
@@ -147,6 +163,7 @@ void HostIdleRecordCall(const HostCallRecord& call) {
 
 void HostIdleCycleBoundary() {
   HostIdleCycle& c = host.idle;
+  if (c.cycleSink != nullptr) c.cycleSink(c.cycleContext);
   if (c.probe == nullptr || host.backend == nullptr) return;
   const uint32_t now = HostNow();
   // On a virtual clock a quiet cycle takes exactly the millisecond of its posted message; on a
@@ -157,11 +174,15 @@ void HostIdleCycleBoundary() {
   const bool repeated = quiet && c.havePrevious && (real || c.start - c.previousStart == 1) &&
                         SameCalls(c.calls, c.start, c.previous, c.previousStart, real);
   if (!repeated || FailureByCountArmed()) {
+    c.told = false;
     c.haveSnapshot = false;
     c.havePrevious = quiet;
-    c.previous.swap(c.calls);
-    c.previousStart = c.start;
-    StartCycle(now);
+    NextCycle(now);
+    return;
+  }
+  if (c.told) {
+    // Played every millisecond: the stretch goes on as it was found, until a cycle differs.
+    NextCycle(now);
     return;
   }
   std::string snapshot = Snapshot(now);
@@ -171,14 +192,17 @@ void HostIdleCycleBoundary() {
     c.snapshot.swap(snapshot);
     c.screen.assign(screenMemory, screenMemory + kScreenBytes);
     c.haveSnapshot = true;
-    c.previous.swap(c.calls);
-    c.previousStart = c.start;
-    StartCycle(now);
+    NextCycle(now);
     return;
   }
   // A cycle that starts at time s plays as the others unless something comes by s + 1, so the
   // cycles starting before the next event less one are skipped.
   const uint32_t next = std::min(NextTimerDue(), host.backend->NextKnownInput());
+  if (!c.skip) {
+    c.told = true;
+    NextCycle(now);
+    return;
+  }
   if (next > now + 1) {
     host.backend->WaitForInput(next - 1);
     const uint32_t later = HostNow();
