@@ -134,6 +134,7 @@ void HostSetIdleSkip(HostStateProbe probe, void* context, bool skip) {
   fresh.repeatContext = host.idle.repeatContext;
   fresh.cycleSink = host.idle.cycleSink;
   fresh.cycleContext = host.idle.cycleContext;
+  fresh.skipped = host.idle.skipped;  // counted until the host is reset
   host.idle = std::move(fresh);
 }
 
