@@ -10,6 +10,7 @@
 #include "frontend/command_line.h"
 #include "frontend/options.h"
 #include "frontend/verbs.h"
+#include "tests/support/run_binary.h"
 #include "tests/support/temp_tree.h"
 
 namespace {
@@ -187,23 +188,39 @@ std::string Roff(const std::string& name) {
 TEST(CommandLineTest, EveryOptionAndVerbIsInTheReadmeAndTheManualPageAndTheHelp) {
   const std::string readme = ReadSource("README.md");
   const std::string manual = ReadSource("doc/flipshow.1");
-  const std::string usage = UsageText();
   ASSERT_NE(readme.find("## Command line"), std::string::npos);
   ASSERT_NE(manual.find(".SH OPTIONS"), std::string::npos);
   std::set<std::string> names;
-  for (const OptionSpec<Options>& spec : PlayOptions()) {
-    for (const char* name : {spec.info.name, spec.info.alias}) {
-      if (name == nullptr) continue;
-      names.insert(name);
-      EXPECT_NE(readme.find(std::string("`") + name), std::string::npos) << name << " is not in the README";
-      EXPECT_NE(manual.find(Roff(name)), std::string::npos) << name << " is not in doc/flipshow.1";
-      EXPECT_NE(usage.find(std::string(" ") + name), std::string::npos) << name << " is not in --help";
+  int verbsWithOptions = 0;
+  for (const Verb& verb : FlipshowVerbs()) {
+    const std::string shown = verb.name != nullptr ? verb.name : "play";
+    if (verb.name != nullptr) {
+      EXPECT_NE(readme.find(std::string("flipshow ") + verb.name), std::string::npos) << verb.name;
+      EXPECT_NE(manual.find(Roff(verb.name)), std::string::npos) << verb.name;
+    }
+    if (verb.options == nullptr) continue;
+    ++verbsWithOptions;
+    // The verb's --help, which lists the same rows.
+    std::vector<std::string> helpArgs = {"--help"};
+    if (verb.name != nullptr) helpArgs.insert(helpArgs.begin(), verb.name);
+    const BinaryResult help = RunFlipshow(helpArgs);
+    EXPECT_EQ(help.status, 0) << shown;
+    for (const OptionInfo* info : verb.options()) {
+      for (const char* name : {info->name, info->alias}) {
+        if (name == nullptr || name[0] != '-') continue;  // a positional argument is named by the usage line
+        names.insert(name);
+        EXPECT_NE(readme.find(std::string("`") + name), std::string::npos) << shown << " " << name << " is not in the README";
+        EXPECT_NE(manual.find(Roff(name)), std::string::npos) << shown << " " << name << " is not in doc/flipshow.1";
+        const std::string listed = (name == info->name ? "\n  " : ", ") + std::string(name);  // "  --help, -h"
+        EXPECT_NE(help.out.find(listed), std::string::npos) << shown << " " << name << " is not in --help";
+      }
     }
   }
-  for (const Verb& verb : FlipshowVerbs()) {
-    if (verb.name == nullptr) continue;
-    EXPECT_NE(readme.find(std::string("flipshow ") + verb.name), std::string::npos) << verb.name;
-    EXPECT_NE(manual.find(Roff(verb.name)), std::string::npos) << verb.name;
+  EXPECT_GE(verbsWithOptions, 1);
+  // The play run's options, from its own usage text too.
+  const std::string usage = UsageText();
+  for (const OptionInfo* info : VerbOptionInfos(PlayOptions())) {
+    EXPECT_NE(usage.find(std::string(" ") + info->name), std::string::npos) << info->name << " is not in --help";
   }
   // And the README's table of options names no option the program does not have.
   const std::string rowStart = "\n| `-";
