@@ -51,8 +51,10 @@ int ConvertVerb(std::span<const std::string> args) {
 const Verb kVerbs[] = {
     {nullptr, "play picture scripts, in a window or headless", PlayMain,
      [] { return VerbOptionInfos(PlayOptions()); }},
-    {"check", "read a show as the player would, without playing it, and report its problems", CheckVerb},
-    {"new", "make a drive tree for a new show: DIR/A/SHOW, its list file and state folder", NewVerb},
+    {"check", "read a show as the player would, without playing it, and report its problems", CheckVerb,
+     CheckOptionInfos},
+    {"new", "make a drive tree for a new show: DIR/A/SHOW, its list file and state folder", NewVerb,
+     NewShowOptionInfos},
     {"convert", "make pictures into the player's BMP and MGB files, in its four grays and at a size it shows, "
                 "or into PNG previews of them", ConvertVerb},
 };

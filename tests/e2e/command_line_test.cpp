@@ -216,7 +216,7 @@ TEST(CommandLineTest, EveryOptionAndVerbIsInTheReadmeAndTheManualPageAndTheHelp)
       }
     }
   }
-  EXPECT_GE(verbsWithOptions, 1);
+  EXPECT_GE(verbsWithOptions, 3);
   // The play run's options, from its own usage text too.
   const std::string usage = UsageText();
   for (const OptionInfo* info : VerbOptionInfos(PlayOptions())) {
