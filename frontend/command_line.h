@@ -89,6 +89,19 @@ std::vector<const OptionInfo*> InfosOf(std::span<const OptionSpec<Settings>> tab
   return infos;
 }
 
+// Takes one option's value; a refusal that says no reason of its own is "OPTION takes
+// ARGUMENT, not VALUE".
+template <class Settings>
+bool TakeFound(const OptionSpec<Settings>& spec, Settings* settings, const std::string& value, std::string* error) {
+  error->clear();
+  if (spec.take(settings, value, error)) return true;
+  if (error->empty()) {
+    *error = std::string(spec.info.name) + " takes " + (spec.info.argument ? spec.info.argument : "no value") +
+             ", not " + value;
+  }
+  return false;
+}
+
 // The options every verb takes besides those of its table, answered by the command line itself.
 extern const OptionInfo kHelpOption;     // --help, -h: the usage text on stdout, exit status 0
 extern const OptionInfo kVersionOption;  // --version, -V: the version on stdout, exit status 0
@@ -123,7 +136,7 @@ CommandAnswer ParseCommand(std::span<const std::string> args, std::span<const Op
   for (const FoundArgument& argument : found) {
     if (infos[argument.option] == &kHelpOption) return CommandAnswer::kHelp;
     if (infos[argument.option] == &kVersionOption) return CommandAnswer::kVersion;
-    if (!table[argument.option].take(settings, argument.value, error)) return CommandAnswer::kBad;
+    if (!TakeFound(table[argument.option], settings, argument.value, error)) return CommandAnswer::kBad;
     given->push_back(&table[argument.option].info);
   }
   if (!allFound) *error = notFound;
@@ -140,7 +153,7 @@ bool ParseArguments(std::span<const std::string> args, std::span<const OptionSpe
   std::string notFound;
   const bool allFound = FindArguments(args, InfosOf(table), &found, &notFound);
   for (const FoundArgument& argument : found) {
-    if (!table[argument.option].take(settings, argument.value, error)) return false;
+    if (!TakeFound(table[argument.option], settings, argument.value, error)) return false;
     given->push_back(&table[argument.option].info);
   }
   if (!allFound) *error = notFound;
@@ -150,10 +163,10 @@ bool ParseArguments(std::span<const std::string> args, std::span<const OptionSpe
 // --- Rows shared by the verbs that read a show (play, check, and those to come) --------------
 
 // The folders a show's drives are: --root DIR (DIR/A ... DIR/Z), --drive X=DIR (one drive).
-inline constexpr OptionInfo kRootOption = {"--root", nullptr, "DIR", "Drives", "drive X: is the folder DIR/X (or DIR/x)",
-                                           kEveryRun};
-inline constexpr OptionInfo kDriveOption = {"--drive", nullptr, "X=DIR", "Drives",
-                                            "drive X: is DIR (repeatable; wins over --root)", kEveryRun};
+inline constexpr OptionInfo kRootOption = {
+    "--root", nullptr, "DIR", "Drives", "drive X: is the folder DIR/X (or DIR/x)", kEveryRun};
+inline constexpr OptionInfo kDriveOption = {
+    "--drive", nullptr, "X=DIR", "Drives", "drive X: is DIR (repeatable; wins over --root)", kEveryRun};
 // The program's own path as the player sees it.
 inline constexpr OptionInfo kProgramOption = {"--program", nullptr, "DOSPATH", "Drives",
                                               "the program's own path as the player sees it (default A:\\FLIPSH10.EXE)",
