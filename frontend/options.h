@@ -16,6 +16,9 @@ struct Options {
   std::vector<std::pair<char, std::string>> drives;
   std::string program = "A:\\FLIPSH10.EXE";  // UTF-8 as given; converted to CP932 for the player
   bool headless = false;
+  // The frontend to play on, by name; "" for the one --headless chooses (headless, or else the
+  // desktop). Set by the program's callers, not on the command line.
+  std::string frontend;
   std::vector<ScriptedEvent> keys;
   uint32_t lastKeyTime = 0;
   bool untilGiven = false;
