@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "show/show.h"
 #include "show/slideshow.h"
 
 namespace {
@@ -293,24 +294,8 @@ std::string HintText() {
 
 // The show's kind, and what it may be given with. False with a one-line reason.
 bool CheckShows(Options* o, const std::vector<const OptionInfo*>& given, std::string* error) {
-  if (o->shows.empty()) {
-    o->showKind = ShowKind::kScript;
-  } else {
-    o->showKind = ShowKindOf(o->shows[0]);
-    for (size_t i = 1; i < o->shows.size(); ++i) {
-      const ShowKind kind = ShowKindOf(o->shows[i]);
-      if (o->showKind != ShowKind::kPicture || kind != ShowKind::kPicture) {
-        *error = "one show at a time (or pictures only): " + o->shows[0] + " is " + ShowKindName(o->showKind) +
-                 ", " + o->shows[i] + " " + ShowKindName(kind);
-        return false;
-      }
-    }
-    if (o->showKind != ShowKind::kScript && (!o->root.empty() || !o->drives.empty())) {
-      *error = o->shows[0] + " is " + ShowKindName(o->showKind) + ", which sets up drives of its own: not with " +
-               (o->root.empty() ? "--drive" : "--root");
-      return false;
-    }
-  }
+  const char* drivesNamed = !o->root.empty() ? "--root" : !o->drives.empty() ? "--drive" : nullptr;
+  if (!KindOfShows(o->shows, drivesNamed, &o->showKind, error)) return false;
   for (const OptionInfo* info : given) {
     if (std::string(info->section) == "Slideshow" && o->showKind != ShowKind::kPicture) {
       *error = std::string(info->name) + " is for a slideshow of pictures";

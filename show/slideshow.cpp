@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "frontend/convert_module.h"
 #include "show/show_kind.h"
 
 namespace {
@@ -100,7 +99,8 @@ bool PlayerReadsAsItIs(const std::string& path, std::string* what) {
 }
 
 bool MakeSlideshow(const std::vector<std::string>& pictures, const SlideshowSettings& settings,
-                   const std::string& folder, std::string* reason) {
+                   const std::string& folder, std::string* reason, std::vector<std::string>* made) {
+  made->clear();
   if (pictures.size() > kMostSlides) {
     *reason = std::to_string(pictures.size()) + " pictures: a slideshow shows at most " + std::to_string(kMostSlides);
     return false;
@@ -113,19 +113,20 @@ bool MakeSlideshow(const std::vector<std::string>& pictures, const SlideshowSett
     const bool asItIs = PlayerReadsAsItIs(picture, &what);
     char name[32];
     std::snprintf(name, sizeof name, "P%05zu.%s", i + 1, asItIs && !IsMgbName(picture) ? "BMP" : "MGB");
-    const std::string made = (fs::path(folder) / name).string();
+    made->push_back((fs::path(folder) / name).string());
+    const std::string& file = made->back();
     if (asItIs) {
       std::error_code ec;
-      fs::copy_file(picture, made, ec);
+      fs::copy_file(picture, file, ec);
       if (ec) {
         *reason = picture + ": cannot copy it into " + folder + ": " + ec.message();
         return false;
       }
     } else {
-      std::vector<std::string> args = {picture, made};
+      std::vector<std::string> args = {picture, file};
       if (!settings.fit.empty()) args.insert(args.end(), {"--fit", settings.fit});
-      std::string error;
-      const int status = RunConverter(args, &error);
+      std::string error = "there is no converter";
+      const int status = settings.convert ? settings.convert(args, &error) : -1;
       if (status != 0) {
         *reason = picture + ": " + what + ", which the player does not read as it is, and " +
                   (status < 0 ? error : "the converter could not convert it (it says why above)");
