@@ -83,7 +83,10 @@ int RunPlayer(const Options& given) {
   std::unique_ptr<DiagnosingBackend> watched;
   if (shown || options.strict) {
     std::FILE* lines = headless != nullptr ? headless->LinesAboveProgress() : stderr;  // beside a progress line
-    diagnostics = std::make_unique<PlayDiagnostics>(shown ? lines : nullptr);
+    diagnostics = std::make_unique<PlayDiagnostics>(shown ? lines : nullptr, [&drives](Problem* p) {
+      p->path = drives.Shown(p->path);
+      p->message = drives.ShownText(p->message);
+    });
     watched = std::make_unique<DiagnosingBackend>(backend.get(), diagnostics.get());
   }
   Backend* played = watched != nullptr ? watched.get() : backend.get();

@@ -118,7 +118,7 @@ bool PlaceEntry(const std::string& name, NameOrigin origin, bool folder, EntryPl
     kept.push_back(HostComponent(part, utf8));
   }
   if (kept.empty() && !folder) {
-    *reason = shown + " is an empty name: not unpacked";
+    *reason = shown + " is a file with an empty name: not unpacked";
     return false;
   }
   place->passOver = !kept.empty() && (kept.front() == kMacAttributes || kept.back() == kFinderSettings);

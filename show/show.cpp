@@ -1,5 +1,6 @@
 #include "show/show.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/dos/cp932.h"
@@ -175,6 +176,34 @@ std::string Show::Shown(const std::string& hostPath) const {
   const ShownAs* as = Find(hostPath);
   if (as == nullptr) return hostPath;
   return as->below ? as->shown + hostPath.substr(as->prefix.size()) : as->shown;
+}
+
+std::string Show::ShownText(const std::string& text) const {
+  std::vector<const ShownAs*> longestFirst;
+  for (const ShownAs& as : shownAs_) longestFirst.push_back(&as);
+  std::stable_sort(longestFirst.begin(), longestFirst.end(),
+                   [](const ShownAs* a, const ShownAs* b) { return a->prefix.size() > b->prefix.size(); });
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    const ShownAs* found = nullptr;
+    for (const ShownAs* as : longestFirst) {
+      const size_t end = i + as->prefix.size();
+      if (text.compare(i, as->prefix.size(), as->prefix) == 0 && (end == text.size() || text[end] == '/' || text[end] == ' ' || text[end] == ':' || text[end] == ',')) {
+        found = as;
+        break;
+      }
+    }
+    if (found == nullptr) {
+      out += text[i++];
+      continue;
+    }
+    size_t end = i + found->prefix.size();
+    const size_t pathEnd = std::min(text.find(' ', end), text.size());
+    out += Shown(text.substr(i, pathEnd - i));
+    end = pathEnd;
+    i = end;
+  }
+  return out;
 }
 
 bool Show::OnPrivateDrive(const std::string& hostPath) const {

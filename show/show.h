@@ -48,6 +48,8 @@ class Show {
   // A host path as messages name it: a file of an unpacked archive as ARCHIVE/NAME, a
   // slideshow's picture as the picture named, the private drive D: as the show; others as they are.
   std::string Shown(const std::string& hostPath) const;
+  // A message's text with every host path of the show's private folders in it as Shown names it.
+  std::string ShownText(const std::string& text) const;
   // True for a path on the private drive D: that a folder of scripts is given.
   bool OnPrivateDrive(const std::string& hostPath) const;
 

@@ -99,11 +99,6 @@ bool ReadZipDirectory(std::string_view zip, std::vector<ZipEntry>* entries, std:
     e.dataStart = local + kLocalSize + b.U16(local + 26) + b.U16(local + 28);
     if (!b.Has(e.dataStart, e.compressedSize)) return damaged();
     claimed += e.size;
-    if (claimed > kMostUnpackedBytes) {
-      *reason = TooLargeReason();
-      entries->clear();
-      return false;
-    }
     spans.push_back({local, e.dataStart + e.compressedSize});
     entries->push_back(std::move(e));
   }
@@ -115,6 +110,11 @@ bool ReadZipDirectory(std::string_view zip, std::vector<ZipEntry>* entries, std:
       entries->clear();
       return false;
     }
+  }
+  if (claimed > kMostUnpackedBytes) {
+    *reason = TooLargeReason();
+    entries->clear();
+    return false;
   }
   return true;
 }

@@ -1,14 +1,17 @@
 #include "tools/check/check_main.h"
 
+#include <cstdlib>
 #include <filesystem>
 
+#include "show/show.h"
 #include "tools/check/report.h"
 #include "tools/check/show_checker.h"
 
 namespace {
 
-// Parses the arguments of a play run that say what is read. False with a reason.
-bool ParseShowArgs(const std::vector<std::string>& args, ShowSetup* setup, bool* json, bool* help,
+// A play run's arguments that say what is played, as the show layer takes them. False with a
+// reason.
+bool ParseShowArgs(const std::vector<std::string>& args, ShowSettings* settings, bool* json, bool* help,
                    std::string* error) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -25,10 +28,12 @@ bool ParseShowArgs(const std::vector<std::string>& args, ShowSetup* setup, bool*
       *json = true;
     } else if (arg == "--help" || arg == "-h") {
       *help = true;
+    } else if (arg == "--demo") {
+      settings->demo = true;
     } else if (arg == "--root") {
-      if (!value(&setup->root)) return false;
-      if (!std::filesystem::is_directory(setup->root, ec)) {
-        *error = "--root: no such folder: " + setup->root;
+      if (!value(&settings->root)) return false;
+      if (!std::filesystem::is_directory(settings->root, ec)) {
+        *error = "--root: no such folder: " + settings->root;
         return false;
       }
     } else if (arg == "--drive") {
@@ -43,44 +48,69 @@ bool ParseShowArgs(const std::vector<std::string>& args, ShowSetup* setup, bool*
         *error = "--drive: no such folder: " + mapping.substr(2);
         return false;
       }
-      setup->drives.emplace_back(letter, mapping.substr(2));
+      settings->drives.emplace_back(letter, mapping.substr(2));
     } else if (arg == "--program") {
-      if (!value(&setup->program)) return false;
+      if (!value(&settings->program)) return false;
+    } else if (arg == "--fit") {
+      if (!value(&settings->slideshow.fit)) return false;
+    } else if (arg == "--delay") {
+      std::string ms;
+      if (!value(&ms)) return false;
+      char* end = nullptr;
+      const unsigned long delay = std::strtoul(ms.c_str(), &end, 10);
+      if (ms.empty() || *end != '\0' || delay > kMostDelay || delay % kDelayStep != 0) {
+        *error = "--delay: not a time of 0 to " + std::to_string(kMostDelay) + " ms in steps of " +
+                 std::to_string(kDelayStep) + ": " + ms;
+        return false;
+      }
+      settings->slideshow.delay = static_cast<uint32_t>(delay);
     } else if (!arg.empty() && arg[0] == '-') {
       *error = "unknown option " + arg;
       return false;
-    } else if (!setup->scriptFile.empty() || (!setup->root.empty() && std::filesystem::is_directory(arg, ec))) {
-      *error = "one script or folder only: " + arg;
+    } else if (!std::filesystem::exists(arg, ec)) {
+      *error = "no such file or folder: " + arg;
       return false;
-    } else if (std::filesystem::is_directory(arg, ec)) {
-      setup->root = arg;
-    } else if (std::filesystem::is_regular_file(arg, ec)) {
-      setup->scriptFile = arg;
     } else {
-      *error = "no such script or folder: " + arg;
-      return false;
+      settings->shows.push_back(arg);
     }
   }
-  if (setup->root.empty() && setup->drives.empty() && setup->scriptFile.empty()) {
-    *error = "nothing to check: give a script, a folder, --root or --drive";
+  if (settings->root.empty() && settings->drives.empty() && settings->shows.empty() && !settings->demo) {
+    *error = "nothing to check: give a script, a folder, an archive, pictures, --demo, --root or --drive";
     return false;
   }
   return true;
 }
 
+// The problems as the user knows the show: files of an unpacked archive or a slideshow by the
+// names given, and nothing said of the private drive's state folder, which a folder of scripts
+// has none of by design.
+Report AsNamed(const Report& found, const Show& show) {
+  Report named;
+  named.scripts = found.scripts;
+  named.pictures = found.pictures;
+  for (Problem problem : found.problems()) {
+    if (problem.reason == Reason::kNoStateFolder && show.OnPrivateDrive(problem.path)) continue;
+    problem.path = show.Shown(problem.path);
+    problem.message = show.ShownText(problem.message);
+    named.Add(problem);
+  }
+  return named;
+}
+
 }  // namespace
 
 std::string CheckUsage() {
-  return "usage: flipshow check [--json] [SCRIPT.TXT | FOLDER] [--root DIR] [--drive X=DIR] [--program DOSPATH]\n"
+  return "usage: flipshow check [--json] [SCRIPT.TXT | FOLDER | ARCHIVE | PICTURE... | --demo] [--root DIR]\n"
+         "                      [--drive X=DIR] [--program DOSPATH] [--delay MS] [--fit WxH]\n"
          "Reads the show as the player would, without playing it, and reports each problem as\n"
          "PATH:LINE: error|warning|note: message. Exit status 0 without errors, 1 with, 2 for a bad command line.\n";
 }
 
-int CheckMain(const std::vector<std::string>& args, FILE* out, FILE* err) {
-  ShowSetup setup;
+int CheckMain(const std::vector<std::string>& args, FILE* out, FILE* err, const ShowSettings& base) {
+  ShowSettings settings = base;
   bool json = false, help = false;
   std::string error;
-  if (!ParseShowArgs(args, &setup, &json, &help, &error) && !help) {
+  if (!ParseShowArgs(args, &settings, &json, &help, &error) && !help) {
     std::fprintf(err, "flipshow check: %s (see flipshow check --help)\n", error.c_str());
     return 2;
   }
@@ -88,14 +118,21 @@ int CheckMain(const std::vector<std::string>& args, FILE* out, FILE* err) {
     std::fputs(CheckUsage().c_str(), out);
     return 0;
   }
-  std::string program;
-  if (!MapShowDrives(setup, &error)) {
+  Show show;
+  if (!show.Prepare(settings, &error)) {
     std::fprintf(err, "flipshow check: %s\n", error.c_str());
-    return 2;
+    return show.FailureStatus();
   }
-  Report report;
-  ShowChecker checker(&report, PictureSource::kLoad);
+  for (const std::string& warning : show.warnings()) std::fprintf(err, "flipshow check: %s\n", warning.c_str());
+  ShowSetup setup;
+  setup.root = show.drives().root;
+  setup.drives = show.drives().drives;
+  setup.program = settings.program;
+  setup.currentDir = show.drives().current;
+  Report found;
+  ShowChecker checker(&found, PictureSource::kLoad);
   checker.CheckShow(setup);
+  const Report report = AsNamed(found, show);
   if (json) {
     report.WriteJson(out);
   } else {
@@ -103,3 +140,5 @@ int CheckMain(const std::vector<std::string>& args, FILE* out, FILE* err) {
   }
   return report.Count(Severity::kError) > 0 ? 1 : 0;
 }
+
+int CheckMain(const std::vector<std::string>& args, FILE* out, FILE* err) { return CheckMain(args, out, err, {}); }
