@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -79,6 +80,41 @@ std::string BmpProblem(const std::string& head, uintmax_t fileSize) {
 }
 
 }  // namespace
+
+// A whole number of at most 18 digits (a sign allowed) from min to max.
+static bool WholeNumber(const std::string& text, int64_t min, int64_t max, int64_t* value) {
+  if (text.empty() || text.size() > 18) return false;
+  size_t i = text[0] == '-' ? 1 : 0;
+  if (i == text.size()) return false;
+  for (; i < text.size(); ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+  }
+  *value = std::strtoll(text.c_str(), nullptr, 10);
+  return *value >= min && *value <= max;
+}
+
+bool ParseSlideshowDelay(const std::string& text, uint32_t* delay, std::string* error) {
+  int64_t n = 0;
+  if (!WholeNumber(text, kDelayStep, kMostDelay, &n) || n % kDelayStep != 0) {
+    *error = "--delay takes milliseconds from " + std::to_string(kDelayStep) + " to " + std::to_string(kMostDelay) +
+             " in steps of " + std::to_string(kDelayStep) + ", not " + text;
+    return false;
+  }
+  *delay = static_cast<uint32_t>(n);
+  return true;
+}
+
+bool ParseSlideshowFit(const std::string& text, std::string* fit, std::string* error) {
+  const size_t x = text.find_first_of("xX");
+  int64_t w = 0, h = 0;
+  if (x == std::string::npos || !WholeNumber(text.substr(0, x), 1, 65535, &w) ||
+      !WholeNumber(text.substr(x + 1), 1, 65535, &h)) {
+    *error = "--fit takes WxH, two whole numbers from 1 to 65535 (640x240 is one screen), not " + text;
+    return false;
+  }
+  *fit = text;
+  return true;
+}
 
 bool IsPictureFile(const std::string& path) {
   for (const char* ending : kPictureEndings) {

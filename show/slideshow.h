@@ -30,6 +30,12 @@ bool PlayerReadsAsItIs(const std::string& path, std::string* what);
 // there is no converter.
 using RunConverterFn = std::function<int(const std::vector<std::string>& args, std::string* error)>;
 
+// --delay's value, a whole number of milliseconds from kDelayStep to kMostDelay in steps of
+// kDelayStep; false with "--delay takes …, not TEXT".
+bool ParseSlideshowDelay(const std::string& text, uint32_t* delay, std::string* error);
+// --fit's value, WxH with W and H from 1 to 65535; false with "--fit takes WxH, …, not TEXT".
+bool ParseSlideshowFit(const std::string& text, std::string* fit, std::string* error);
+
 struct SlideshowSettings {
   uint32_t delay = 0;  // ms a picture stays, a multiple of 100 up to 60,000; 0: until Enter
   std::string fit;     // "WxH": pictures that are converted are made as large as fits in it

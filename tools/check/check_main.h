@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/command_line.h"
 #include "show/show.h"
 
 // Reads a show as a play run with the same arguments would (through the show layer, from
@@ -18,6 +19,8 @@ int CheckMain(const std::vector<std::string>& args, FILE* out, FILE* err);
 // command line.
 int NewShowMain(const std::vector<std::string>& args, FILE* out, FILE* err);
 
-// The usage lines of the two verbs.
+// The usage texts of the two verbs, and their options as the usage texts list them.
 std::string CheckUsage();
 std::string NewShowUsage();
+std::vector<const OptionInfo*> CheckOptionInfos();
+std::vector<const OptionInfo*> NewShowOptionInfos();
