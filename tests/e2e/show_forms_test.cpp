@@ -589,6 +589,16 @@ TEST(ShowFormsTest, PicturesThePlayerDoesNotReadAreConvertedForTheSlideshowAndFi
   const BinaryResult r = RunWithTemp(tree.Path("tmp"), {tree.Path("gray.pgm"), tree.Path("down.bmp"), "--fit", "100x100",
                                                         "--headless", "--keys", "wait:800,Enter", "--frames",
                                                         tree.Path("frames")});
+  if (!FLIPSHOW_CONVERT_BUILT) {
+    // A build without the converter refuses them in one line, and leaves nothing.
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(Lines(r.err), 1) << r.err;
+    EXPECT_NE(r.err.find("flipshow: " + tree.Path("gray.pgm") + ": a PGM file that is no BMP the player reads, which "
+                         "the player does not read as it is, and the converter cannot be loaded"), std::string::npos)
+        << r.err;
+    EXPECT_TRUE(fs::is_empty(tree.Path("tmp")));
+    GTEST_SKIP() << "built without the converter (-DFLIPSHOW_CONVERT=OFF)";
+  }
   ASSERT_EQ(r.status, 0) << r.err;
   bool gray = false, black = false;
   for (const FrameFile& frame : ListFrames(tree.Path("frames"))) {
@@ -610,6 +620,106 @@ TEST(ShowFormsTest, PicturesThePlayerDoesNotReadAreConvertedForTheSlideshowAndFi
   const BinaryResult badFit = RunFlipshow({tree.Path("down.bmp"), "--fit", "100", "--headless"});
   EXPECT_EQ(badFit.status, 2);
   EXPECT_NE(badFit.err.find("--fit takes WxH"), std::string::npos) << badFit.err;
+}
+
+// A folder zipped with the system's zip -r, as a user shares a show (names as the host has them,
+// in UTF-8, unmarked; the zip says Unix made it).
+bool ZipFolder(const std::string& folder, const std::string& zip) {
+  const std::string command = "cd '" + folder + "' && zip -qr '" + zip + "' . 2>/dev/null";
+  return std::system(command.c_str()) == 0;
+}
+
+// check reads each form of show the player plays, with the same arguments, and agrees with it:
+// a good show checks clean and plays strictly; a missing picture is named by its script and
+// line as the user knows them, never by a temporary folder.
+TEST(ShowFormsTest, CheckAgreesWithThePlayerOnEveryFormOfShow) {
+  TempTree tree;
+  tree.MakeDir("tmp");
+  const std::string picture = Bytes(Pattern());
+  tree.Write("show/S1.TXT", ScriptShowing(1));
+  tree.Write("show/PIC.MGB", picture);
+  tree.Write("drives/A/S1.TXT", ScriptShowing(1));
+  tree.Write("drives/A/PIC.MGB", picture);
+  tree.Write("drives/D/DATA/FLIPSHOW/FLIPSHOW.TXT", "A:\\S1.TXT\r\n");
+  tree.MakeDir("drives/D/登録ｿﾌﾄ");
+  tree.Write("one.mgb", Plain(64, 40, 1, false));
+  tree.Write("two.bmp", Plain(32, 20, 2, true));
+  tree.Write("bad/TWO.TXT", "PHOTO.BMP\r\n-k\r\n");
+  WriteArchive(tree.Path("show.zip"), ARCHIVE_FORMAT_ZIP, ARCHIVE_FILTER_NONE, {{"S1.TXT", ScriptShowing(1)}, {"PIC.MGB", picture}});
+  WriteArchive(tree.Path("drives.tar"), ARCHIVE_FORMAT_TAR_USTAR, ARCHIVE_FILTER_NONE,
+               {{"A/S1.TXT", ScriptShowing(1)}, {"A/PIC.MGB", picture}, {"D/DATA/FLIPSHOW/FLIPSHOW.TXT", "A:\\S1.TXT\r\n"},
+                {Sjis("D/登録ｿﾌﾄ/"), "", AE_IFDIR}});
+  WriteArchive(tree.Path("bad.zip"), ARCHIVE_FORMAT_ZIP, ARCHIVE_FILTER_NONE, {{"TWO.TXT", "PHOTO.BMP\r\n-k\r\n"}});
+  // The demo's copy goes into the test's own folder.
+  const char* data = std::getenv("XDG_DATA_HOME");
+  const std::string savedData = data != nullptr ? data : "";
+  setenv("XDG_DATA_HOME", tree.Path("data").c_str(), 1);
+
+  const std::vector<std::vector<std::string>> kGood = {
+      {tree.Path("show")},         {tree.Path("show/S1.TXT")}, {tree.Path("drives")},   {"--root", tree.Path("drives")},
+      {tree.Path("show.zip")},     {tree.Path("drives.tar")},  {tree.Path("one.mgb")},  {tree.Path("one.mgb"), tree.Path("two.bmp")},
+      {"--demo"},
+  };
+  for (const std::vector<std::string>& show : kGood) {
+    std::vector<std::string> args = show;
+    args.insert(args.begin(), "check");
+    const BinaryResult checked = RunWithTemp(tree.Path("tmp"), args);
+    EXPECT_EQ(checked.status, 0) << show[0] << ": " << checked.out << checked.err;
+    EXPECT_NE(checked.out.find("0 errors, "), std::string::npos) << show[0] << ": " << checked.out;
+    EXPECT_EQ(checked.err, "") << show[0];
+    args = show;
+    args.insert(args.end(), {"--headless", "--strict", "--until", "2000"});
+    const BinaryResult played = RunWithTemp(tree.Path("tmp"), args);
+    EXPECT_EQ(played.status, 0) << show[0] << ": " << played.err;
+    EXPECT_TRUE(fs::is_empty(tree.Path("tmp"))) << show[0] << " left files behind";
+  }
+
+  // A missing picture, in a folder of scripts and in a zip of it: the same line from both.
+  const struct {
+    std::string show;
+    std::string at;
+  } kBad[] = {{tree.Path("bad"), tree.Path("bad") + "/TWO.TXT:1: error: picture S:\\PHOTO.BMP not found in " + tree.Path("bad")},
+              {tree.Path("bad.zip"), tree.Path("bad.zip") + "/TWO.TXT:1: error: picture S:\\PHOTO.BMP not found in " +
+                                         tree.Path("bad.zip")}};
+  for (const auto& bad : kBad) {
+    const BinaryResult checked = RunWithTemp(tree.Path("tmp"), {"check", bad.show});
+    EXPECT_EQ(checked.status, 1) << checked.out << checked.err;
+    EXPECT_EQ(checked.out, bad.at + "\n1 error, 0 warnings, 0 notes in 1 script and 0 pictures\n");
+    const BinaryResult played = RunWithTemp(tree.Path("tmp"), {bad.show, "--headless", "--strict", "--diagnostics",
+                                                               "--until", "2000"});
+    EXPECT_EQ(played.status, 1);
+    EXPECT_NE(played.err.find(bad.at + "\n"), std::string::npos) << played.err;
+    EXPECT_EQ(played.err.find(tree.Path("tmp")), std::string::npos) << "a temporary folder is named: " << played.err;
+  }
+  // What neither can make ready is refused by both with the same line and status.
+  const BinaryResult checkedMissing = RunFlipshow({"check", tree.Path("one.mgb"), tree.Path("gone.bmp")});
+  const BinaryResult playedMissing = RunFlipshow({tree.Path("one.mgb"), tree.Path("gone.bmp"), "--headless"});
+  EXPECT_EQ(checkedMissing.status, 2);
+  EXPECT_EQ(playedMissing.status, 2);
+  EXPECT_NE(checkedMissing.err.find("no such file or folder: " + tree.Path("gone.bmp")), std::string::npos);
+  EXPECT_NE(playedMissing.err.find("no such file or folder: " + tree.Path("gone.bmp")), std::string::npos);
+  if (data != nullptr) {
+    setenv("XDG_DATA_HOME", savedData.c_str(), 1);
+  } else {
+    unsetenv("XDG_DATA_HOME");
+  }
+}
+
+// A show made with flipshow new, zipped with zip -r: its state folder D\登録ｿﾌﾄ (UTF-8 bytes,
+// unmarked) is found as the state folder, so the choice is kept, and it checks and plays clean.
+TEST(ShowFormsTest, AZipDashROfANewShowKeepsItsStateFolder) {
+  TempTree tree;
+  tree.MakeDir("tmp");
+  ASSERT_EQ(RunFlipshow({"new", tree.Path("fresh")}).status, 0);
+  ASSERT_TRUE(ZipFolder(tree.Path("fresh"), tree.Path("fresh.zip"))) << "zip -r failed (apt-get install zip)";
+  const BinaryResult checked = RunWithTemp(tree.Path("tmp"), {"check", tree.Path("fresh.zip")});
+  EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
+  EXPECT_EQ(checked.out, "0 errors, 0 warnings, 0 notes in 1 script and 1 picture\n");
+  const BinaryResult played = RunWithTemp(tree.Path("tmp"), {tree.Path("fresh.zip"), "--headless", "--strict",
+                                                             "--keys", "wait:500,Enter"});
+  EXPECT_EQ(played.status, 0) << played.err;
+  EXPECT_EQ(played.err, "");
+  EXPECT_TRUE(fs::is_empty(tree.Path("tmp")));
 }
 
 TEST(ShowFormsTest, FramesReplaceTheFramesOfAnEarlierRunAndNothingElse) {
