@@ -188,7 +188,7 @@ bool MapShowDrives(const ShowSetup& setup, std::string* error) {
   if (!setup.scriptFile.empty()) {
     DosMapDrive(kSingleScriptDrive, std::filesystem::absolute(setup.scriptFile).parent_path().string());
   }
-  const std::string folder = DosFolder(program);
+  const std::string folder = setup.currentDir.empty() ? DosFolder(program) : setup.currentDir;
   if (!folder.empty()) DosSetCurrentDir(folder.c_str());
   return true;
 }

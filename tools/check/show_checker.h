@@ -19,6 +19,7 @@ struct ShowSetup {
   std::vector<std::pair<char, std::string>> drives;
   std::string program = "A:\\FLIPSH10.EXE";  // UTF-8
   std::string scriptFile;                    // a single script played from its folder, or ""
+  std::string currentDir;                    // the current folder (CP932); "" for the program's
 };
 
 // The drive a single script's folder becomes.
