@@ -79,7 +79,14 @@ struct PlantedShow {
 
 TEST_F(CheckTest, PlantedShowsGiveTheirProblemsInOrder) {
   // The expected lines name the convert commands of the show being checked, made below.
-  const auto Convert = [this](const std::string& relative) { return "flipshow convert @/" + relative + " @/" + relative; };
+  // The advice writes a new file beside the input, and says how the script line changes.
+  const auto Convert = [](const std::string& relative, const std::string& made = "") {
+    const std::string name = relative.substr(relative.rfind('/') + 1);
+    const std::string out = made.empty() ? name.substr(0, name.size() - 4) + ".MGB" : made;
+    const std::string folder = relative.substr(0, relative.rfind('/') + 1);
+    return "flipshow convert @/" + relative + " @/" + folder + out + ", then write " + out + " for " + name +
+           " on this line";
+  };
   const std::string bmp = Text(PatternBmp(640, 240));
   std::vector<uint8_t> rle = PatternBmp(64, 64);
   PutLe32(&rle, 30, 1);
@@ -121,7 +128,7 @@ TEST_F(CheckTest, PlantedShowsGiveTheirProblemsInOrder) {
       {"an MGB with a broken coded row",
        {{kScript, "P.MGB\r\n"}, {"A/SHOW/P.MGB", Text(broken)}},
        {"@/A/SHOW/S.TXT:1: error: P.MGB cannot be read: MGB coded row broken at byte 15; try " +
-        Convert("A/SHOW/P.MGB")}},
+        Convert("A/SHOW/P.MGB", "P.BMP")}},
       {"BMPs read from the wrong place",
        {{kScript, "H.BMP\r\nC.BMP\r\nO.BMP\r\n"},
         {"A/SHOW/H.BMP", Patched32(plain, 14, 108)},
@@ -153,7 +160,9 @@ TEST_F(CheckTest, PlantedShowsGiveTheirProblemsInOrder) {
         "@/A/SHOW/S.TXT:4: warning: -b reads frequency,duration pairs; \"880\" is not one, so it and the rest of the "
         "line are not played",
         "@/A/SHOW/S.TXT:5: error: -h names no hotspot file",
-        "@/A/SHOW/S.TXT:6: error: hotspot file A:\\SHOW\\NOPE.HOT not found in @/A/SHOW"}},
+        "@/A/SHOW/S.TXT:6: error: hotspot file A:\\SHOW\\NOPE.HOT not found in @/A/SHOW",
+        "@/A/SHOW/S.TXT:8:4: warning: \"8,80\": the player reads 8 tenths of a second and ignores \",80\"; write -x "
+        "8,80 8"}},
       {"hotspot files",
        {{kScript, "MAP.BMP\r\n-k\r\n-h MAP.HOT\r\n-h E.HOT\r\n"},
         {"A/SHOW/MAP.BMP", Text(PatternBmp(1280, 480))},
@@ -231,12 +240,14 @@ TEST_F(CheckTest, TheListFileItsEntriesAndItsKeys) {
             std::vector<std::string>({
                 At("@/D/DATA/FLIPSHOW/FLIPSHOW.TXT:3: warning: list line of 85 characters; the player reads 81 at a "
                    "time, so it takes 2 entries and moves the entries after it"),
-                At("@/D/DATA/FLIPSHOW/FLIPSHOW.TXT:40: warning: entry 40 and those after it cannot be chosen: F1-F10 "
-                   "with Shift and Ctrl choose 40 entries"),
+                At("@/D/DATA/FLIPSHOW/FLIPSHOW.TXT:40: warning: line 40 and those after it cannot be chosen: F1-F10 "
+                   "with Shift and Ctrl choose the first 40 entries"),
                 At("@/D/DATA/FLIPSHOW/FLIPSHOW.TXT:2: warning: entry 1 is empty: F2 plays entry 0 instead"),
                 At("@/D/DATA/FLIPSHOW/FLIPSHOW.TXT:3: error: script A:\\" + std::string(78, 'L') +
                    " not found in @/A"),
                 At("@/D/DATA/FLIPSHOW/FLIPSHOW.TXT:3: error: script LLLL not found in @/A"),
+                At("@/D/DATA/FLIPSHOW/FLIPSHOW.TXT:4: warning: the list names A:\\SHOW\\S.TXT again (first on line "
+                   "1); F5 plays the same script"),
             }))
       << run.out;
   EXPECT_EQ(run.status, 1);
