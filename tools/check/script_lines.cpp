@@ -1,5 +1,6 @@
 #include "tools/check/script_lines.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/dos/cp932.h"
@@ -169,7 +170,7 @@ void TimeFindings(const std::string& line, const Number& n, size_t start, size_t
     char seconds[16];
     std::snprintf(seconds, sizeof seconds, "%.1f", ms / 1000.0);
     out->push_back({Reason::kTimeNegative, column,
-                    {token, std::to_string(ms), seconds, fixed(n.value == INT16_MIN ? kTenthsCap : -n.value, tokenEnd)}});
+                    {token, std::to_string(ms), seconds, fixed(std::min<int32_t>(-static_cast<int32_t>(n.value), kTenthsCap), tokenEnd)}});
   }
 }
 
@@ -206,6 +207,7 @@ void AutoScrollFindings(const std::string& line, std::vector<LineFinding>* out) 
     out->push_back({Reason::kScrollNoCount, 0, {shown}});
   } else if (interval == 0) {
     out->push_back({Reason::kScrollNoInterval, 0, {shown}});
+    times.clear();  // the interval is told of there
   }
   out->insert(out->end(), times.begin(), times.end());
 }

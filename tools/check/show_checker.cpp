@@ -5,10 +5,12 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <unordered_set>
 
 #include "app/player_state.h"
 #include "picture/frame_store.h"
+#include "picture/picture_loader.h"
 #include "platform/dos/cp932.h"
 #include "platform/dos/drives.h"
 #include "platform/dos/stream.h"
@@ -249,6 +251,7 @@ void ShowChecker::CheckShow(const ShowSetup& setup) {
       if (showFolder.empty()) showFolder = setup.root;
       if (player.listPath[0] != '\0') {
         CheckList(player.listPath);
+        CheckUnreached();
         if (!statePath.empty() && HostFolder(DosFolder(statePath)).empty()) {
           report_->Add(showFolder, 0, Reason::kNoStateFolder, {ShownName(DosFolder(statePath))});
         }
@@ -422,11 +425,43 @@ void ShowChecker::CheckList(const std::string& listDosPath) {
   }
 }
 
+void ShowChecker::CheckUnreached() {
+  std::set<std::string> folders;
+  for (const std::string& script : scripts_) folders.insert(script.substr(0, script.rfind('/')));
+  for (const std::string& folder : folders) {
+    std::error_code ec;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+      if (entry.is_regular_file(ec)) names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+      const std::string host = folder + "/" + name;
+      if (!(name.size() > 4 && (name.compare(name.size() - 4, 4, ".TXT") == 0 || name.compare(name.size() - 4, 4, ".txt") == 0)) ||
+          files_.count(host) > 0) {
+        continue;
+      }
+      // A script's first line is a dash command or names a picture the player reads.
+      std::ifstream in(host, std::ios::binary);
+      std::string first;
+      std::getline(in, first);
+      first = WithoutLineEnd(first);
+      const std::string word = first.substr(0, static_cast<size_t>(TokenLength(first.c_str())));
+      const PictureKind* kind = KindByName(word.c_str());
+      const bool dash = first.size() > 1 && first[0] == '-' && DashCommandFor(first[1]).check != DashCheck::kPause;
+      if (dash || (kind != nullptr && kind->use == PictureUse::kPlayed)) {
+        report_->Add(host, 0, Reason::kScriptUnreached, {ShownName(name)});
+      }
+    }
+  }
+}
+
 void ShowChecker::CheckScript(const Where& from, const std::string& dosPath, const std::string& hostPath,
                               bool hotspotScript) {
   const std::string context = std::string(player.scriptPath, player.scriptDirLen + 1 > 0 ? player.scriptDirLen + 1 : 0);
   if (!scriptsDone_.insert(hostPath + '\n' + context).second) return;
   files_.insert(hostPath);
+  scripts_.insert(hostPath);
   ++report_->scripts;
   DosFile* script = DosOpen(dosPath.c_str(), "r");
   if (script == nullptr) {

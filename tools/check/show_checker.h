@@ -78,6 +78,8 @@ class ShowChecker {
   // What the whole file does to the player's reading: line ends, a Ctrl-Z inside, UTF-8.
   void CheckFileText(const std::string& hostPath, const std::string& raw);
   void CheckList(const std::string& listDosPath);
+  // Scripts beside the ones read that nothing leads to.
+  void CheckUnreached();
   void CheckScript(const Where& from, const std::string& dosPath, const std::string& hostPath, bool hotspotScript);
   void CheckText(const Where& at, const std::string& text, bool first);
   void CheckPicture(const Where& at, const std::string& name);
@@ -94,7 +96,8 @@ class ShowChecker {
   Report* report_;
   PictureSource pictures_;
   std::set<std::string> files_;
-  std::set<std::string> utf8Files_;                   // told of once as UTF-8
+  std::set<std::string> utf8Files_;
+  std::set<std::string> scripts_;                     // host paths of the scripts read                   // told of once as UTF-8
   std::set<std::string> scriptsDone_;                 // host path and folder context
   std::map<std::string, PictureOutcome> loads_;       // by host path
   Size picture_;                                      // the picture the current script shows
