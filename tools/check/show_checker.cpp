@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "app/player_state.h"
@@ -727,10 +728,13 @@ void ShowChecker::CheckHotspotFile(const std::string& dosPath, const std::string
   for (const Spot& spot : spots) points.push_back({static_cast<double>(spot.x), static_cast<double>(spot.y)});
   const Size shown = picture_;
   std::unordered_set<uint32_t> places;
+  std::unordered_map<std::string, std::string> located;  // joined path to host path
   for (size_t i = 0; i < spots.size(); ++i) {
     const Spot& spot = spots[i];
     const bool known = shown.width > 0 && shown.height > 0;
-    const bool inside = spot.x > 0 && spot.y > 0 && spot.x < shown.width && spot.y < shown.height;
+    // Distinct points lie at least a pixel apart, so a point of its own on the picture, its edges
+    // included, is nearest to the view's centre near it.
+    const bool inside = spot.x >= 0 && spot.y >= 0 && spot.x <= shown.width && spot.y <= shown.height;
     const bool again = !places.insert(static_cast<uint32_t>(static_cast<uint16_t>(spot.x)) << 16 |
                                       static_cast<uint16_t>(spot.y)).second;
     if (known && !(spot.x >= 0 && spot.y >= 0 && spot.x < shown.width && spot.y < shown.height)) {
@@ -738,8 +742,8 @@ void ShowChecker::CheckHotspotFile(const std::string& dosPath, const std::string
                    {std::to_string(spot.x) + "," + std::to_string(spot.y) + " " + ShownName(spot.name),
                     std::to_string(shown.width), std::to_string(shown.height), shown.name});
     }
-    // A point of its own inside the picture is chosen with the view's centre on it, and one at
-    // the place of an earlier point never is; only the others need their cells measured.
+    // A point of its own on the picture is chosen with the view's centre near it, and one at the
+    // place of an earlier point never is; only the points outside need their cells measured.
     if (known && (again || (!inside && !EverChosen(points, i, shown.width, shown.height)))) {
       report_->Add(hostPath, spot.line, Reason::kHotspotUnreachable,
                    {std::to_string(spot.x) + "," + std::to_string(spot.y) + " " + ShownName(spot.name),
@@ -748,8 +752,16 @@ void ShowChecker::CheckHotspotFile(const std::string& dosPath, const std::string
     const Where at{hostPath, spot.line};
     std::string joined;
     if (!Join(at, spot.name, &joined)) continue;
+    // Many points lead to the same few scripts: each is looked for once.
+    const auto cached = located.find(joined);
+    if (cached != located.end()) {
+      CheckScript(at, joined, cached->second, true);
+      continue;
+    }
     const std::string found = Locate(at, Reason::kHotspotScriptMissing, Reason::kFileUnreadable, joined);
-    if (!found.empty()) CheckScript(at, joined, found, true);
+    if (found.empty()) continue;
+    located.emplace(joined, found);
+    CheckScript(at, joined, found, true);
   }
   picture_ = shown;
 }
