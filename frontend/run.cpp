@@ -72,8 +72,8 @@ FrontendSettings SettingsFor(const Options& options) {
 }
 
 // Plays the player from its entry with the program path as its only argument.
-int16_t Play(Backend* backend, const std::string& program, CallLog* log) {
-  BeginPlay(backend);
+int16_t Play(Backend* backend, const std::string& program, bool idleSkip, CallLog* log) {
+  BeginPlay(backend, idleSkip);
   log->Attach();
   const int16_t exitValue = PlayProgram(program);
   log->Detach();
@@ -167,7 +167,7 @@ int RunPlayer(const Options& given) {
     if (watching != nullptr && !watching->WatchShow(statePath)) {
       std::fprintf(stderr, "flipshow: --watch: the show's files cannot be watched\n");
     }
-    status = static_cast<uint8_t>(Play(played, program, &log));
+    status = static_cast<uint8_t>(Play(played, program, !options.noIdleSkip, &log));
     if (watching == nullptr || !watching->restartAsked()) break;
   }
   log.Close();
