@@ -2,104 +2,124 @@
 
 #include <filesystem>
 
+#include "frontend/command_line.h"
+#include "show/show.h"
 #include "tools/check/report.h"
 #include "tools/check/show_checker.h"
 
 namespace {
 
-// Parses the arguments of a play run that say what is read. False with a reason.
-bool ParseShowArgs(const std::vector<std::string>& args, ShowSetup* setup, bool* json, bool* help,
-                   std::string* error) {
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    const auto value = [&](std::string* out) {
-      if (i + 1 >= args.size()) {
-        *error = arg + " needs a value";
-        return false;
-      }
-      *out = args[++i];
-      return true;
-    };
-    std::error_code ec;
-    if (arg == "--json") {
-      *json = true;
-    } else if (arg == "--help" || arg == "-h") {
-      *help = true;
-    } else if (arg == "--root") {
-      if (!value(&setup->root)) return false;
-      if (!std::filesystem::is_directory(setup->root, ec)) {
-        *error = "--root: no such folder: " + setup->root;
-        return false;
-      }
-    } else if (arg == "--drive") {
-      std::string mapping;
-      if (!value(&mapping)) return false;
-      const char letter = mapping.empty() ? '\0' : static_cast<char>(mapping[0] & ~0x20);
-      if (mapping.size() < 3 || mapping[1] != '=' || letter < 'A' || letter > 'Z') {
-        *error = "--drive: not X=DIR: " + mapping;
-        return false;
-      }
-      if (!std::filesystem::is_directory(mapping.substr(2), ec)) {
-        *error = "--drive: no such folder: " + mapping.substr(2);
-        return false;
-      }
-      setup->drives.emplace_back(letter, mapping.substr(2));
-    } else if (arg == "--program") {
-      if (!value(&setup->program)) return false;
-    } else if (!arg.empty() && arg[0] == '-') {
-      *error = "unknown option " + arg;
-      return false;
-    } else if (!setup->scriptFile.empty() || (!setup->root.empty() && std::filesystem::is_directory(arg, ec))) {
-      *error = "one script or folder only: " + arg;
-      return false;
-    } else if (std::filesystem::is_directory(arg, ec)) {
-      setup->root = arg;
-    } else if (std::filesystem::is_regular_file(arg, ec)) {
-      setup->scriptFile = arg;
-    } else {
-      *error = "no such script or folder: " + arg;
-      return false;
-    }
-  }
-  if (setup->root.empty() && setup->drives.empty() && setup->scriptFile.empty()) {
-    *error = "nothing to check: give a script, a folder, --root or --drive";
+struct CheckCommand {
+  ShowSettings show;
+  bool json = false;
+};
+
+// What to check, as the player takes what to play.
+bool TakeShow(CheckCommand* c, const std::string& v, std::string* error) {
+  std::error_code ec;
+  if (!std::filesystem::exists(v, ec)) {
+    *error = "no such file or folder: " + v;
     return false;
   }
+  c->show.shows.push_back(v);
   return true;
 }
 
-}  // namespace
+const OptionSpec<CheckCommand> kCheckOptions[] = {
+    {{"SHOW", nullptr, nullptr, "", "what to check, as flipshow plays it: SCRIPT.TXT, one script from its folder "
+      "(drive S:); a folder, a copy of a device's drives (one-letter folders A, D, ...) or a folder of scripts; an "
+      "archive holding either; or picture files, a slideshow", kEveryRun}, TakeShow},
+    {kRootOption, [](CheckCommand* c, const std::string& v, std::string* e) { return TakeRootFolder(v, &c->show.root, e); }},
+    {kDriveOption,
+     [](CheckCommand* c, const std::string& v, std::string* e) { return TakeDriveFolder(v, &c->show.drives, e); }},
+    {{"--demo", nullptr, nullptr, "Drives", "unless a show, --root or --drive is given, the bundled demo show, "
+      "from your own copy of it as flipshow --demo plays it", kEveryRun},
+     [](CheckCommand* c, const std::string&, std::string*) {
+       c->show.demo = true;
+       return true;
+     }},
+    {kProgramOption, [](CheckCommand* c, const std::string& v, std::string*) {
+       c->show.program = v;
+       return true;
+     }},
+    {{"--delay", nullptr, "MS", "Slideshow", "each picture for MS milliseconds, as flipshow --delay shows them",
+      kEveryRun},
+     [](CheckCommand* c, const std::string& v, std::string* e) { return ParseSlideshowDelay(v, &c->show.slideshow.delay, e); }},
+    {{"--fit", nullptr, "WxH", "Slideshow", "pictures converted for the slideshow made as large as fits in W x H",
+      kEveryRun},
+     [](CheckCommand* c, const std::string& v, std::string* e) { return ParseSlideshowFit(v, &c->show.slideshow.fit, e); }},
+    {{"--json", nullptr, nullptr, "Output", "the report as one JSON document", kEveryRun},
+     [](CheckCommand* c, const std::string&, std::string*) {
+       c->json = true;
+       return true;
+     }},
+};
 
-std::string CheckUsage() {
-  return "usage: flipshow check [--json] [SCRIPT.TXT | FOLDER] [--root DIR] [--drive X=DIR] [--program DOSPATH]\n"
-         "Reads the show as the player would, without playing it, and reports each problem as\n"
-         "PATH:LINE: error|warning|note: message. Exit status 0 without errors, 1 with, 2 for a bad command line.\n";
+bool SomethingToCheck(CheckCommand* c, std::string* error) {
+  const ShowSettings& s = c->show;
+  if (!s.root.empty() || !s.drives.empty() || !s.shows.empty() || s.demo) return true;
+  *error = "nothing to check: give a script, a folder, an archive, pictures, --demo, --root or --drive";
+  return false;
 }
 
-int CheckMain(const std::vector<std::string>& args, FILE* out, FILE* err) {
-  ShowSetup setup;
-  bool json = false, help = false;
+// The problems as the user knows the show: files of an unpacked archive or a slideshow by the
+// names given, and nothing said of the private drive's state folder, which a folder of scripts
+// has none of by design.
+Report AsNamed(const Report& found, const Show& show) {
+  Report named;
+  named.scripts = found.scripts;
+  named.pictures = found.pictures;
+  for (Problem problem : found.problems()) {
+    if (problem.reason == Reason::kNoStateFolder && show.OnPrivateDrive(problem.path)) continue;
+    problem.path = show.Shown(problem.path);
+    problem.message = show.ShownText(problem.message);
+    named.Add(problem);
+  }
+  return named;
+}
+
+const VerbText kCheckText = {
+    "flipshow check",
+    "usage: flipshow check [options] [SCRIPT.TXT | FOLDER | ARCHIVE | PICTURE...]\n"
+    "Reads the show as the player would, without playing it, and reports each problem as\n"
+    "PATH:LINE: error|warning|note: message. Exit status 0 without errors, 1 with, 2 for a bad command line.\n",
+    ""};
+
+}  // namespace
+
+std::string CheckUsage() { return VerbUsage(kCheckText, CheckOptionInfos()); }
+
+std::vector<const OptionInfo*> CheckOptionInfos() { return VerbOptionInfos<CheckCommand>(kCheckOptions); }
+
+int CheckMain(const std::vector<std::string>& args, FILE* out, FILE* err, const ShowSettings& base) {
+  CheckCommand command;
+  command.show = base;
+  const int answered = ReadCommandLine<CheckCommand>(args, kCheckOptions, kCheckText, &command, out, err, SomethingToCheck);
+  if (answered != kRunTheVerb) return answered;
   std::string error;
-  if (!ParseShowArgs(args, &setup, &json, &help, &error) && !help) {
-    std::fprintf(err, "flipshow check: %s (see flipshow check --help)\n", error.c_str());
-    return 2;
+  Show show;
+  if (!show.Prepare(command.show, &error)) {
+    std::fputs(show.FailureStatus() == 2 ? BadCommandLine(kCheckText, error).c_str()
+                                         : ("flipshow check: " + error + "\n").c_str(),
+               err);
+    return show.FailureStatus();
   }
-  if (help) {
-    std::fputs(CheckUsage().c_str(), out);
-    return 0;
-  }
-  std::string program;
-  if (!MapShowDrives(setup, &error)) {
-    std::fprintf(err, "flipshow check: %s\n", error.c_str());
-    return 2;
-  }
-  Report report;
-  ShowChecker checker(&report, PictureSource::kLoad);
+  for (const std::string& warning : show.warnings()) std::fprintf(err, "flipshow check: %s\n", warning.c_str());
+  ShowSetup setup;
+  setup.root = show.drives().root;
+  setup.drives = show.drives().drives;
+  setup.program = command.show.program;
+  setup.currentDir = show.drives().current;
+  Report found;
+  ShowChecker checker(&found, PictureSource::kLoad);
   checker.CheckShow(setup);
-  if (json) {
+  const Report report = AsNamed(found, show);
+  if (command.json) {
     report.WriteJson(out);
   } else {
     report.WriteText(out);
   }
   return report.Count(Severity::kError) > 0 ? 1 : 0;
 }
+
+int CheckMain(const std::vector<std::string>& args, FILE* out, FILE* err) { return CheckMain(args, out, err, {}); }
