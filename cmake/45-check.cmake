@@ -9,6 +9,10 @@ target_link_libraries(flipshow_check PUBLIC flipshow_core flipshow_command_line 
 # the build machine: there the library builds its own copy for the target.
 flipshow_use_picture_writer(flipshow_check)
 target_link_libraries(flipshow_frontend PUBLIC flipshow_check)
+if(EMSCRIPTEN)
+  # The page checks nothing: the library is built only for the program.
+  set_target_properties(flipshow_check PROPERTIES EXCLUDE_FROM_ALL ON)
+endif()
 
 # The tools' tests and the benchmarks link the library, and the tests check the assembled demo
 # show; both learn of it once their programs exist (at the end of the top-level directory).

@@ -194,6 +194,9 @@ const OptionSpec<Options> kPlayOptions[] = {
       "(default: 4 headless, the machine's own in a window)", kEveryRun}, TakeBattery},
     {{"--heap-limit", nullptr, "BYTES", "Running", "the player's heap refuses requests beyond this many bytes in "
       "use", kEveryRun}, TakeHeapLimit},
+    {{"--no-idle-skip", nullptr, nullptr, "Running", "play every millisecond as it comes, where the host would skip "
+      "a stretch in which the show only waits (slow; to check that skipping changes nothing)", kEveryRun},
+     TakeSwitch<&Options::noIdleSkip>},
 
     {{"--dump-screen", nullptr, "FILE", "Output", "the 61,440 bytes of screen memory as the run ended", kEveryRun},
      TakeText<&Options::dumpScreen>},

@@ -40,6 +40,7 @@ std::string WithoutLineEnd(const std::string& text);
 enum class PictureSource { kLoad, kPlayerState };
 
 struct DosFile;
+struct LineFinding;
 struct LineSplit;
 
 class ShowChecker {
@@ -73,13 +74,18 @@ class ShowChecker {
   // telling `each` of every piece and reporting lines that come in more than one.
   void ReadPieces(DosFile* file, int bufferSize, Reason tooLong, const std::string& hostPath,
                   const std::function<void(const std::string&, const LineSplit&)>& each);
+  // The file's bytes as on disk ("" when it cannot be read).
+  static std::string ReadRaw(const std::string& dosPath);
+  // What the whole file does to the player's reading: line ends, a Ctrl-Z inside, UTF-8.
+  void CheckFileText(const std::string& hostPath, const std::string& raw);
   void CheckList(const std::string& listDosPath);
+  // Scripts beside the ones read that nothing leads to.
+  void CheckUnreached();
   void CheckScript(const Where& from, const std::string& dosPath, const std::string& hostPath, bool hotspotScript);
   void CheckText(const Where& at, const std::string& text, bool first);
   void CheckPicture(const Where& at, const std::string& name);
   void CheckDash(const Where& at, const std::string& line);
-  void CheckScroll(const Where& at, const std::string& line);
-  void CheckBeep(const Where& at, const std::string& line);
+  void AddLineFindings(const Where& at, const std::vector<LineFinding>& findings);
   void CheckHotspotCommand(const Where& at, const std::string& line);
   void CheckHotspotFile(const std::string& dosPath, const std::string& hostPath);
   // The path a name of a script joins to; reports one that does not fit. False then.
@@ -91,6 +97,8 @@ class ShowChecker {
   Report* report_;
   PictureSource pictures_;
   std::set<std::string> files_;
+  std::set<std::string> utf8Files_;
+  std::set<std::string> scripts_;                     // host paths of the scripts read                   // told of once as UTF-8
   std::set<std::string> scriptsDone_;                 // host path and folder context
   std::map<std::string, PictureOutcome> loads_;       // by host path
   Size picture_;                                      // the picture the current script shows
