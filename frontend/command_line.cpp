@@ -103,7 +103,12 @@ std::string OptionsUsage(std::span<const OptionInfo* const> options) {
 }
 
 std::string VerbUsage(const VerbText& text, std::span<const OptionInfo* const> options) {
-  return text.head + OptionsUsage(options) + text.tail;
+  bool values = false;
+  for (const OptionInfo* info : options) values = values || (!IsPositional(*info) && info->argument != nullptr);
+  const std::string forms = values ? "\nEvery value can also be given as --option=VALUE, and read from a file as @FILE (@@ for a\n"
+                                     "value that starts with @); -- ends the options.\n"
+                                   : "";
+  return text.head + OptionsUsage(options) + forms + text.tail;
 }
 
 std::string VersionText() { return std::string("flipshow ") + FLIPSHOW_VERSION + "\n"; }
