@@ -73,13 +73,16 @@ int RunVerb(std::span<const std::string> args, std::span<const Verb> verbs) {
   return chosen->run(args);
 }
 
+std::string UsageRow(const std::string& name, const std::string& text) {
+  std::string line = "  " + name;
+  line += line.size() + 1 < kHelpColumn ? std::string(kHelpColumn - line.size(), ' ') : " ";
+  return line + Wrap(text, kHelpColumn, kWidth) + "\n";
+}
+
 std::string VerbsUsage(std::span<const Verb> verbs) {
   std::string out;
   for (const Verb& verb : verbs) {
-    if (verb.name == nullptr) continue;
-    std::string line = std::string("  ") + verb.name;
-    line += line.size() + 1 < kHelpColumn ? std::string(kHelpColumn - line.size(), ' ') : " ";
-    out += line + Wrap(verb.summary, kHelpColumn, kWidth) + "\n";
+    if (verb.name != nullptr) out += UsageRow(verb.name, verb.summary);
   }
   return out.empty() ? out : "\nCommands (flipshow COMMAND --help for their options):\n" + out;
 }
