@@ -37,6 +37,7 @@ TEST(WebShowTest, ZipNamesBecomeUtf8PathsInsideTheShow) {
       {"../X.TXT", kO, "", "climbs out"},
       {"A/../../X.TXT", kO, "", "climbs out"},
       {"A/B/../X.TXT", kO, "", "climbs out"},
+      {"\x81/../../X.TXT", kO, "", "climbs out"},                    // '/' is no second byte
       {"/X.TXT", kO, "", "absolute"},
       {"C:\\X.TXT", kO, "", "absolute"},
       {"C:X.TXT", kO, "", "absolute"},
