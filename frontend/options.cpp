@@ -89,6 +89,14 @@ bool TakeRecord(Options* o, const std::string& v, std::string* error) {
     *error = "--record needs a file name";
     return false;
   }
+  // The recording is a GIF: a name that says otherwise would hand its reader the wrong kind.
+  const std::string ending = v.size() >= 4 ? v.substr(v.size() - 4) : "";
+  if (ending.size() != 4 || ending[0] != '.' || std::tolower(static_cast<unsigned char>(ending[1])) != 'g' ||
+      std::tolower(static_cast<unsigned char>(ending[2])) != 'i' ||
+      std::tolower(static_cast<unsigned char>(ending[3])) != 'f') {
+    *error = "--record writes a GIF, and " + v + " does not end in .gif";
+    return false;
+  }
   o->record = v;
   o->headless = true;
   return true;
@@ -232,8 +240,6 @@ VerbText PlayText() {
           "usage: flipshow [options] [SHOW]\n"
           "Plays picture scripts of the pocket computer's 640 x 240 four-gray screen, in a window, or\n"
           "headless with --headless.\n",
-          "\nEvery value can also be given as --option=VALUE, and read from a file as @FILE (@@ for a\n"
-          "value that starts with @).\n"
           "\nKeys in the window, besides the player's (Enter, the cursor keys, F1-F10, Alt, Escape,\n"
           "Home, Page Up/Down); they mean nothing to the player:\n"
           "  q, Ctrl+Q, Ctrl+W  close the window, as its close button does (the state file is saved)\n"

@@ -113,6 +113,28 @@ TEST(WebShowTest, AFolderOfScriptsIsDriveSWithItsScriptsListedOnD) {
   EXPECT_FALSE(tree.Exists("list/" + std::string("登録ｿﾌﾄ")));  // as on the desktop: no state kept
 }
 
+TEST(WebShowTest, ScriptsWithLongNamesAreListedAndFoundByTheDosRule) {
+  TempTree tree;
+  tree.Write("zip/my_long_show.txt", "PICTURE1.BMP\r\n");  // the one with its DOS form: listed by it
+  tree.Write("zip/holiday_2019.txt", "-k\r\n");         // two of one DOS form: the player finds
+  tree.Write("zip/holiday_2020.txt", "-k\r\n");         // neither, so neither is listed
+  tree.Write("zip/PICTURE1_V2.BMP", "BM");
+  tree.Write("zip/PICTURE2_V2.BMP", "BM");
+  tree.Write("zip/PICTURE2_V3.BMP", "BM");
+  WebShow show;
+  std::string why;
+  ASSERT_TRUE(LayOutShow(tree.Path("zip"), tree.Path("list"), &show, &why)) << why;
+  EXPECT_EQ(tree.Read("list/DATA/FLIPSHOW/FLIPSHOW.TXT"), "S:\\MY_LONG_.TXT\r\n");
+  ASSERT_EQ(show.warnings.size(), 2u);
+  EXPECT_NE(show.warnings[0].find("holiday_2019.txt is HOLIDAY_.TXT to DOS"), std::string::npos) << show.warnings[0];
+  EXPECT_NE(show.warnings[1].find("holiday_2020.txt is HOLIDAY_.TXT to DOS"), std::string::npos) << show.warnings[1];
+  MapShowDrives(show.drives);
+  EXPECT_EQ(Resolved("MY_LONG_.TXT"), tree.Path("zip/my_long_show.txt"));
+  EXPECT_EQ(Resolved("PICTURE1.BMP"), tree.Path("zip/PICTURE1_V2.BMP"));
+  EXPECT_EQ(Resolved("PICTURE2.BMP"), "");
+  EXPECT_EQ(Resolved("HOLIDAY_.TXT"), "");
+}
+
 TEST(WebShowTest, AFolderWithItsOwnListKeepsItAndNoScriptIsRefused) {
   TempTree tree;
   const std::string list = Sjis("S:\\ショー.TXT\r\nTWO.TXT\r\n");
