@@ -267,6 +267,7 @@ void ShowChecker::CheckShow(const ShowSetup& setup) {
       }
     }
   }
+  if (atEnd_) atEnd_(*this);
   FreeFrameStore();
   savedStore.Restore();
   player = savedPlayer;
@@ -359,6 +360,8 @@ void ShowChecker::CheckList(const std::string& listDosPath) {
   std::string listHost;
   if (!DosResolvePath(listDosPath.c_str(), DosPathUse::kExisting, &listHost)) return;
   files_.insert(listHost);
+  texts_.insert(listHost);
+  graph_.list = listHost;
   CheckFileText(listHost, ReadRaw(listDosPath));
   DosFile* list = DosOpen(listDosPath.c_str(), "r");
   if (list == nullptr) {
@@ -415,6 +418,7 @@ void ShowChecker::CheckList(const std::string& listDosPath) {
     player.scriptDirLen = LastSeparator(player.scriptPath);
     const std::string found = Locate(at, Reason::kScriptMissing, Reason::kFileUnreadable, path);
     if (found.empty()) continue;
+    if (i < static_cast<size_t>(kChoosableEntries)) graph_.keys.emplace_back(KeyName(i), found);
     const auto [first, fresh] = firstLine.emplace(found, at.line);
     if (!fresh && first->second > 0) {
       report_->Add(listHost, at.line, Reason::kListTwice,
@@ -452,6 +456,7 @@ void ShowChecker::CheckUnreached() {
       const bool dash = first.size() > 1 && first[0] == '-' && DashCommandFor(first[1]).check != DashCheck::kPause;
       if (dash || (kind != nullptr && kind->use == PictureUse::kPlayed)) {
         report_->Add(host, 0, Reason::kScriptUnreached, {ShownName(name)});
+        graph_.scripts.push_back({host, "", "", false});
       }
     }
   }
@@ -471,7 +476,11 @@ void ShowChecker::CheckScript(const Where& from, const std::string& dosPath, con
   }
   CheckFileText(hostPath, ReadRaw(dosPath));
   const Size outer = picture_;
+  const std::string outerScript = script_;
   picture_ = {};
+  script_ = hostPath;
+  texts_.insert(hostPath);
+  graph_.scripts.push_back({hostPath, dosPath, "", true});
   bool first = true;
   int unread = 0;  // lines of a hotspot script after its first
   ReadPieces(script, kLineBufferSize, Reason::kLineTooLong, hostPath, [&](const std::string& text, const LineSplit& split) {
@@ -487,6 +496,7 @@ void ShowChecker::CheckScript(const Where& from, const std::string& dosPath, con
     report_->Add(hostPath, 2, Reason::kHotspotScriptLines, {ShownName(dosPath), std::to_string(unread)});
   }
   picture_ = outer;
+  script_ = outerScript;
 }
 
 void ShowChecker::CheckLine(const std::string& hostPath, int32_t line, const std::string& text, bool first) {
@@ -618,7 +628,12 @@ void ShowChecker::CheckPicture(const Where& at, const std::string& name) {
   for (const Finding& finding : DescribePicture(ShownName(name), joined, host, outcome)) {
     report_->Add(at.path, at.line, finding.reason, finding.args);
   }
-  if (outcome.status == 0) picture_ = {outcome.keptWidth, outcome.keptHeight, ShownName(name)};
+  if (outcome.status == 0) {
+    picture_ = {outcome.keptWidth, outcome.keptHeight, ShownName(name), joined};
+    for (ShowGraph::Script& script : graph_.scripts) {
+      if (script.host == script_ && script.picture.empty()) script.picture = joined;
+    }
+  }
 }
 
 void ShowChecker::CheckDash(const Where& at, const std::string& line) {
@@ -664,6 +679,9 @@ void ShowChecker::CheckHotspotFile(const std::string& dosPath, const std::string
   // count of line feeds moves on from the last entry's.
   const std::string raw = ReadRaw(dosPath);
   CheckFileText(hostPath, raw);
+  texts_.insert(hostPath);
+  graph_.jumps.push_back({script_, hostPath, picture_.dos, picture_.width, picture_.height, {}});
+  const size_t jump = graph_.jumps.size() - 1;
   const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
   size_t counted = 0;
   int32_t linesBefore = 1;
@@ -750,17 +768,20 @@ void ShowChecker::CheckHotspotFile(const std::string& dosPath, const std::string
                     std::to_string(shown.width), std::to_string(shown.height), shown.name});
     }
     const Where at{hostPath, spot.line};
+    graph_.jumps[jump].spots.push_back({spot.x, spot.y, ""});
     std::string joined;
     if (!Join(at, spot.name, &joined)) continue;
     // Many points lead to the same few scripts: each is looked for once.
     const auto cached = located.find(joined);
     if (cached != located.end()) {
+      graph_.jumps[jump].spots.back().target = cached->second;
       CheckScript(at, joined, cached->second, true);
       continue;
     }
     const std::string found = Locate(at, Reason::kHotspotScriptMissing, Reason::kFileUnreadable, joined);
     if (found.empty()) continue;
     located.emplace(joined, found);
+    graph_.jumps[jump].spots.back().target = found;
     CheckScript(at, joined, found, true);
   }
   picture_ = shown;
