@@ -140,6 +140,10 @@ TEST_F(CheckTest, PlantedShowsGiveTheirProblemsInOrder) {
        {{kScript, "P.MGB\r\n"}, {"A/SHOW/P.MGB", Text(broken)}},
        {"@/A/SHOW/S.TXT:1: error: P.MGB cannot be read: MGB coded row broken at byte 15; try " +
         Convert("A/SHOW/P.MGB", "P.BMP")}},
+      {"an MGB too narrow for its plain rows",
+       {{kScript, "P.MGB\r\n"}, {"A/SHOW/P.MGB", Text(EncodeMgb({3, 2, std::vector<uint8_t>(6, 1)}, MgbRows::kPlain))}},
+       {"@/A/SHOW/S.TXT:1: error: P.MGB cannot be read: MGB width 3 (the player reads rows stored plain only from 4 "
+        "pixels wide); try " + Convert("A/SHOW/P.MGB", "P.BMP")}},
       {"BMPs read from the wrong place",
        {{kScript, "H.BMP\r\nC.BMP\r\nO.BMP\r\n"},
         {"A/SHOW/H.BMP", Patched32(plain, 14, 108)},
@@ -499,6 +503,15 @@ TEST_F(CheckTest, EachCommonSlipHasAFindingOnItsLine) {
                          "/A/SHOW/PHOTO.BMP, then write PHOTO.BMP for PHOTO.PNG on this line"),
             std::string::npos)
       << run.out;
+
+  // The JSON form gives each its id and column, for an editor to underline.
+  const ToolRun json = Check({"--json", "--root", tree.root()});
+  EXPECT_NE(json.out.find("\"line\":3,\"column\":7,\"severity\":\"warning\",\"id\":\"option-no-number\""),
+            std::string::npos)
+      << json.out;
+  EXPECT_NE(json.out.find("\"line\":8,\"column\":1,\"severity\":\"warning\",\"id\":\"time-rest-ignored\""),
+            std::string::npos)
+      << json.out;
 
   tree.Write(kScript, "P.BMP xc yc\r\n-k\r\n-c 0\r\n-30\r\n-x:8,80 2\r\n-b 440,10\r\n");
   EXPECT_EQ(Check().Problems(), std::vector<std::string>());

@@ -108,13 +108,34 @@ bool SomethingToCheck(CheckCommand* c, std::string* error) {
   return false;
 }
 
+// The findings by their ids, as the reasons' table has them, wrapped to the usage's width.
+std::string FindingsText() {
+  std::string text = "\nFindings, by the id --json gives each (errors, then warnings, then notes):\n";
+  for (const Severity severity : {Severity::kError, Severity::kWarning, Severity::kNote}) {
+    std::string line = std::string("  ") + SeverityName(severity) + ":";
+    for (size_t i = 0; i < static_cast<size_t>(Reason::kCount); ++i) {
+      const ReasonInfo& info = ReasonOf(static_cast<Reason>(i));
+      if (info.severity != severity) continue;
+      const std::string word = std::string(" ") + info.id;
+      if (line.size() + word.size() > 100) {
+        text += line + "\n";
+        line = "   ";
+      }
+      line += word;
+    }
+    text += line + "\n";
+  }
+  return text;
+}
+
 const VerbText kCheckText = {
     "flipshow check",
     "usage: flipshow check [options] [SCRIPT.TXT | FOLDER]\n"
     "Reads the show as the player would, without playing it, and reports each problem as\n"
     "PATH:LINE:COLUMN: error|warning|note: message, with the fix in the script's own words where there is\n"
     "one. Exit status 0 without errors, 1 with, 2 for a bad command line or a map or fix that cannot be written.\n",
-    ""};
+    FindingsText()
+};
 
 }  // namespace
 

@@ -75,6 +75,11 @@ void DescribeMgbFailure(const std::string& shown, const Header& h, int32_t posit
   } else if (width == 0 || height == 0) {
     out->push_back({Reason::kMgbHeader,
                     {shown, width == 0 ? "width" : "height", "0", "1 to 65535 from bytes 4 and 8", convert}});
+  } else if (width < 4 && (type == 0 || (h.got >= static_cast<size_t>(kMgbHeaderBytes) + 2 && position <= kMgbHeaderBytes + 2 &&
+                                          ReadLe16(h.bytes + kMgbHeaderBytes) == 0))) {
+    // A row stored plain holds width / 4 bytes for the player, none at all below 4 pixels.
+    out->push_back({Reason::kMgbHeader,
+                    {shown, "width", std::to_string(width), "rows stored plain only from 4 pixels wide", convert}});
   } else if (static_cast<uint64_t>(position) >= h.fileSize) {
     out->push_back({Reason::kPictureCutShort, {shown, std::to_string(h.fileSize), convert}});
   } else {
