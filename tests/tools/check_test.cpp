@@ -29,6 +29,7 @@
 #include "script/player_rules.h"
 #include "script/script_step.h"
 #include "tools/check/check_main.h"
+#include "tools/check/hotspot_cells.h"
 #include "tools/picture_writer.h"
 
 namespace {
@@ -642,6 +643,43 @@ TEST_F(CheckTest, FixRewritesOnlyTheCertainFixesIntoACopy) {
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
   }
   EXPECT_NE(Check({"--fix", tree.Path("SHOW.zip")}).err.find("is an archive: unpack it"), std::string::npos);
+}
+
+// The hotspots a -h can choose, found with the points near each, are those found by cutting
+// each point's cell with every other: points on, at the edge of and outside the picture, and
+// points at the same place.
+TEST(HotspotCellsTest, TheQuickWayChoosesWhatThePlainWayChooses) {
+  uint32_t seed = 7;
+  const auto next = [&](int range) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 8) % static_cast<uint32_t>(range));
+  };
+  int outsideChosen = 0, outsideNot = 0;
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    const double w = 100 + next(600), h = 50 + next(300);
+    std::vector<SpotPoint> spots;
+    const int n = 2 + next(120);
+    for (int i = 0; i < n; ++i) {
+      const int kind = next(4);
+      if (kind == 0 && !spots.empty()) {
+        spots.push_back(spots[static_cast<size_t>(next(static_cast<int>(spots.size())))]);  // at an earlier place
+      } else if (kind == 1) {
+        spots.push_back({static_cast<double>(next(static_cast<int>(w) * 3) - static_cast<int>(w)),
+                         static_cast<double>(next(static_cast<int>(h) * 3) - static_cast<int>(h))});  // often outside
+      } else {
+        spots.push_back({static_cast<double>(next(static_cast<int>(w) + 1)), static_cast<double>(next(static_cast<int>(h) + 1))});
+      }
+    }
+    const std::vector<bool> quick = EverChosenSpots(spots, w, h);
+    for (size_t i = 0; i < spots.size(); ++i) {
+      EXPECT_EQ(quick[i], EverChosenPlain(spots, i, w, h)) << "point " << i << " at " << spots[i].x << "," << spots[i].y;
+      if (spots[i].x < 0 || spots[i].y < 0 || spots[i].x > w || spots[i].y > h) (quick[i] ? outsideChosen : outsideNot)++;
+    }
+  }
+  // Points outside the picture were both chosen and not, so both ways of telling were tried.
+  EXPECT_GT(outsideChosen, 20);
+  EXPECT_GT(outsideNot, 20);
 }
 
 // Attribute values of the elements an XPath expression finds.

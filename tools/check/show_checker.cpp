@@ -20,6 +20,7 @@
 #include "script/player_rules.h"
 #include "script/script_step.h"
 #include "script/text_routines.h"
+#include "tools/check/hotspot_cells.h"
 #include "tools/check/script_lines.h"
 
 namespace {
@@ -104,46 +105,6 @@ struct FrameStoreState {
 
 void RememberOpen(void* context, const char* dosPath, const char*, const std::string&, const DosFile*) {
   static_cast<std::vector<std::string>*>(context)->push_back(dosPath);
-}
-
-struct Point {
-  double x, y;
-};
-
-// True when some point of the w x h rectangle lies nearer to spot i than to every other
-// spot (an earlier spot at the same place always wins).
-bool EverChosen(const std::vector<Point>& spots, size_t i, double w, double h) {
-  std::vector<Point> cell = {{0, 0}, {w, 0}, {w, h}, {0, h}};
-  const Point p = spots[i];
-  for (size_t j = 0; j < spots.size() && cell.size() >= 3; ++j) {
-    if (j == i) continue;
-    const Point q = spots[j];
-    if (q.x == p.x && q.y == p.y) {
-      if (j < i) return false;
-      continue;
-    }
-    // Keep the points c with a . c <= b: those nearer to p than to q.
-    const double ax = q.x - p.x, ay = q.y - p.y;
-    const double b = (q.x * q.x + q.y * q.y - p.x * p.x - p.y * p.y) / 2;
-    std::vector<Point> kept;
-    for (size_t k = 0; k < cell.size(); ++k) {
-      const Point s = cell[k], e = cell[(k + 1) % cell.size()];
-      const double ds = ax * s.x + ay * s.y - b, de = ax * e.x + ay * e.y - b;
-      if (ds <= 0) kept.push_back(s);
-      if ((ds < 0 && de > 0) || (ds > 0 && de < 0)) {
-        const double t = ds / (ds - de);
-        kept.push_back({s.x + t * (e.x - s.x), s.y + t * (e.y - s.y)});
-      }
-    }
-    cell = std::move(kept);
-  }
-  if (cell.size() < 3) return false;
-  double area = 0;
-  for (size_t k = 0; k < cell.size(); ++k) {
-    const Point s = cell[k], e = cell[(k + 1) % cell.size()];
-    area += s.x * e.y - e.x * s.y;
-  }
-  return std::abs(area) / 2 > 1e-6;
 }
 
 }  // namespace
@@ -742,27 +703,20 @@ void ShowChecker::CheckHotspotFile(const std::string& dosPath, const std::string
     report_->Add(hostPath, 0, Reason::kHotspotEmpty, {ShownName(dosPath)});
     return;
   }
-  std::vector<Point> points;
+  std::vector<SpotPoint> points;
   for (const Spot& spot : spots) points.push_back({static_cast<double>(spot.x), static_cast<double>(spot.y)});
   const Size shown = picture_;
-  std::unordered_set<uint32_t> places;
+  const bool known = shown.width > 0 && shown.height > 0;
+  const std::vector<bool> chosen = known ? EverChosenSpots(points, shown.width, shown.height) : std::vector<bool>();
   std::unordered_map<std::string, std::string> located;  // joined path to host path
   for (size_t i = 0; i < spots.size(); ++i) {
     const Spot& spot = spots[i];
-    const bool known = shown.width > 0 && shown.height > 0;
-    // Distinct points lie at least a pixel apart, so a point of its own on the picture, its edges
-    // included, is nearest to the view's centre near it.
-    const bool inside = spot.x >= 0 && spot.y >= 0 && spot.x <= shown.width && spot.y <= shown.height;
-    const bool again = !places.insert(static_cast<uint32_t>(static_cast<uint16_t>(spot.x)) << 16 |
-                                      static_cast<uint16_t>(spot.y)).second;
     if (known && !(spot.x >= 0 && spot.y >= 0 && spot.x < shown.width && spot.y < shown.height)) {
       report_->Add(hostPath, spot.line, Reason::kHotspotOutside,
                    {std::to_string(spot.x) + "," + std::to_string(spot.y) + " " + ShownName(spot.name),
                     std::to_string(shown.width), std::to_string(shown.height), shown.name});
     }
-    // A point of its own on the picture is chosen with the view's centre near it, and one at the
-    // place of an earlier point never is; only the points outside need their cells measured.
-    if (known && (again || (!inside && !EverChosen(points, i, shown.width, shown.height)))) {
+    if (known && !chosen[i]) {
       report_->Add(hostPath, spot.line, Reason::kHotspotUnreachable,
                    {std::to_string(spot.x) + "," + std::to_string(spot.y) + " " + ShownName(spot.name),
                     std::to_string(shown.width), std::to_string(shown.height), shown.name});
