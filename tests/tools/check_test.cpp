@@ -30,6 +30,7 @@
 #include "script/script_step.h"
 #include "tools/check/check_main.h"
 #include "tools/check/hotspot_cells.h"
+#include "tools/check/picture_probe.h"
 #include "tools/picture_writer.h"
 
 namespace {
@@ -524,9 +525,17 @@ TEST_F(CheckTest, AdviceNeverWritesOverAFile) {
   tree.Write(kScript, "P.BMP\r\n");
   tree.Write("A/SHOW/P.BMP", Patched16(PatternBmp(8, 8), 28, 32));
   tree.Write("A/SHOW/P.MGB", "taken");
-  const ToolRun run = Check();
+  ToolRun run = Check();
   EXPECT_NE(run.out.find("flipshow convert " + root + "/A/SHOW/P.BMP " + root +
                          "/A/SHOW/P-1.BMP, then write P-1.BMP for P.BMP on this line"),
+            std::string::npos)
+      << run.out;
+  // A show unpacked into a folder of the run's own is named by the places in the show.
+  SetAdviceTemporaryFolder(root);
+  run = Check();
+  SetAdviceTemporaryFolder("");
+  EXPECT_NE(run.out.find("try flipshow convert A/SHOW/P.BMP A/SHOW/P-1.BMP in the show's folder, unpacked, then write "
+                         "P-1.BMP for P.BMP on this line"),
             std::string::npos)
       << run.out;
 }

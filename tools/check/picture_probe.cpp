@@ -177,6 +177,11 @@ std::string& AdviceProgram() {
   return program;
 }
 
+std::string& TemporaryFolder() {
+  static std::string folder;
+  return folder;
+}
+
 // A word for a POSIX shell: quoted when it holds anything but plain characters.
 std::string ShellWord(const std::string& word) {
   if (!word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-./+,:@%") ==
@@ -202,6 +207,11 @@ void SetAdviceProgram(const std::string& program) {
   if (!program.empty()) AdviceProgram() = program;
 }
 
+void SetAdviceTemporaryFolder(const std::string& folder) {
+  TemporaryFolder() = folder;
+  while (TemporaryFolder().size() > 1 && TemporaryFolder().back() == '/') TemporaryFolder().pop_back();
+}
+
 std::string ConvertAdvice(const std::string& hostPath, const std::string& shown) {
   // The new file is the old name with a player's ending, never the input itself nor a file
   // already there.
@@ -224,7 +234,13 @@ std::string ConvertAdvice(const std::string& hostPath, const std::string& shown)
       }
     }
   }
-  std::string advice = AdviceProgram() + " convert " + ShellWord(hostPath) + " " + ShellWord(out);
+  // A show unpacked for the run lives in a folder that is gone when it ends: the command names
+  // the files as they lie in the show itself.
+  const std::string& temporary = TemporaryFolder();
+  const bool unpacked = !temporary.empty() && hostPath.compare(0, temporary.size() + 1, temporary + "/") == 0;
+  const auto inShow = [&](const std::string& path) { return unpacked ? path.substr(temporary.size() + 1) : path; };
+  std::string advice = AdviceProgram() + " convert " + ShellWord(inShow(hostPath)) + " " + ShellWord(inShow(out)) +
+                       (unpacked ? " in the show's folder, unpacked" : "");
   // The script names the picture by `shown`: the new name keeps its folder part.
   const size_t shownSlash = shown.find_last_of("\\:");
   const std::string shownFolder = shownSlash == std::string::npos ? "" : shown.substr(0, shownSlash + 1);
