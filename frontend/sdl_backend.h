@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/alt_key.h"
 #include "frontend/palette.h"
 #include "frontend/power_level.h"
 #include "platform/backend.h"
@@ -94,19 +95,17 @@ class SdlBackend : public Backend {
   std::vector<uint8_t> screen_;      // screen memory as last shown
   std::deque<HostInput> inputs_;
   bool videoStarted_ = false;
-  // Alt goes to the player when it is let go, and only when no other key was pressed while
-  // it was held: Alt+Tab and the other chords of the window manager are not the Alt key.
-  bool altHeld_ = false;
-  bool altChord_ = false;
+  AltKey alt_;
   // The title shows the view once a cursor key has moved it, until another key goes to the
   // player.
   bool titleShowsView_ = false;
   bool titleViewShown_ = false;  // what the title shows now
   int16_t titleViewX_ = 0;
   int16_t titleViewY_ = 0;
-  // The power state, looked at once a second while the player asks for it.
+  // The power state, looked at every few seconds while the player asks for it.
   bool powerWatched_ = false;
   uint32_t powerCheckedAt_ = 0;
+  uint32_t powerAskedAt_ = 0;  // when the player last asked for it
   int16_t power_ = 4;
   // The sound device is open only while beeps are queued.
   bool soundAvailable_ = false;  // not muted, and no device has failed to open

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "frontend/convert_module.h"
+#include "frontend/frontends.h"
+#include "frontend/module_loader.h"
 #include "frontend/options.h"
 #include "frontend/run.h"
 #include "tools/check/check_main.h"
@@ -21,14 +23,17 @@ int PlayMain(std::span<const std::string> args) {
   std::string error;
   const CommandAnswer answer = ParsePlayCommand(args, &options, &error);
   VerbText text = PlayText();
-  text.tail += VerbsUsage(FlipshowVerbs());
+  text.tail += FrontendsUsage() + VerbsUsage(FlipshowVerbs());
   const int answered = AnswerCommand(answer, text, VerbOptionInfos(PlayOptions()), error, stdout, stderr);
   return answered != kRunTheVerb ? answered : RunPlayer(options);
 }
 
 // flipshow check [the arguments of a play run]: the show's problems in plain words.
 int CheckVerb(std::span<const std::string> args) {
-  return CheckMain(std::vector<std::string>(args.begin(), args.end()), stdout, stderr);
+  ShowSettings found;  // what a show needs of this program: its file (the demo beside it), the converter
+  found.programFile = ProgramPath();
+  found.slideshow.convert = RunConverter;
+  return CheckMain(std::vector<std::string>(args.begin(), args.end()), stdout, stderr, found);
 }
 
 // flipshow new DIR: a ready drive tree for a new show.

@@ -11,6 +11,21 @@ std::string rootFolder;
 std::string driveFolders[26];
 char currentDrive = 'A';
 std::vector<std::string> currentComponents;  // CP932, below the drive root
+DosNameHook nameHook = nullptr;
+void* nameHookContext = nullptr;
+
+// A drive's folder and its real path, as first found: a run looks its drives up on the host
+// once, not for every path. Forgotten whenever a mapping changes; a drive not found is looked
+// for again next time.
+struct SeenDrive {
+  std::string folder;
+  std::string real;
+};
+SeenDrive seenDrives[26];
+
+void ForgetDrives() {
+  for (SeenDrive& seen : seenDrives) seen = SeenDrive();
+}
 
 int DriveIndex(char letter) {
   if (letter >= 'a' && letter <= 'z') return letter - 'a';
@@ -54,13 +69,16 @@ std::string EntryCp932(const std::string& hostName) {
   return hostName;
 }
 
-// Finds the entry of `folder` for the CP932 component `cp932` (`name` is its UTF-8 form),
-// without regard to ASCII case. An exact match wins; otherwise the first match in byte
-// order, so the choice never depends on the order in which the host lists the folder. Only
-// when nothing matches as written is the component looked up by its DOS form.
-// `exact`, when the entry was found as written, says what its name is (a link not followed).
+// Finds the entry of `folder` for the CP932 component `cp932` (`name` is its UTF-8 form).
+// In this order: the name as written (the host's own lookup); without regard to ASCII case,
+// the first match in byte order, so the choice never depends on the order in which the host
+// lists the folder; the entry named as DOS would open the component (its DOS form); the one
+// longer host name whose DOS form it is. `exact`, when the entry was found as written, says
+// what its name is (a link not followed). `match` is set when the DOS form of a longer name
+// was taken, or was shared by several (nothing found then).
 bool FindEntry(const std::string& folder, const std::string& cp932, const std::string& name, std::string* found,
-               FsInfo* exact, bool* asWritten) {
+               FsInfo* exact, bool* asWritten, DosNameMatch* match, bool* matched) {
+  *matched = false;
   *asWritten = FsStatName(folder + "/" + name, exact);
   if (*asWritten) {
     *found = name;
@@ -72,19 +90,33 @@ bool FindEntry(const std::string& folder, const std::string& cp932, const std::s
   const std::string foldedCp932 = FoldCase(cp932, true);
   std::string wanted83;
   const bool tidy = DosShortForm(cp932, &wanted83);
-  std::vector<std::string> matches, shortMatches;
+  const std::string foldedWanted83 = FoldCase(wanted83, true);
+  std::vector<std::string> matches, ownForm, longForm;
   for (const std::string& candidate : entries) {
     const std::string candidateCp932 = EntryCp932(candidate);
-    if (FoldCase(candidate, false) == foldedName || FoldCase(candidateCp932, true) == foldedCp932) {
+    const std::string foldedCandidate = FoldCase(candidateCp932, true);
+    if (FoldCase(candidate, false) == foldedName || foldedCandidate == foldedCp932) {
       matches.push_back(candidate);
     } else if (tidy && matches.empty()) {
       std::string form;
-      if (DosShortForm(candidateCp932, &form) && form == wanted83) shortMatches.push_back(candidate);
+      if (!DosShortForm(candidateCp932, &form) || form != wanted83) continue;
+      (foldedCandidate == foldedWanted83 ? ownForm : longForm).push_back(candidate);
     }
   }
-  const std::vector<std::string>& pick = matches.empty() ? shortMatches : matches;
-  if (pick.empty()) return false;
-  *found = *std::min_element(pick.begin(), pick.end());
+  if (!matches.empty() || !ownForm.empty()) {
+    *found = *std::min_element(matches.empty() ? ownForm.begin() : matches.begin(),
+                               matches.empty() ? ownForm.end() : matches.end());
+    return true;
+  }
+  if (longForm.empty()) return false;
+  std::sort(longForm.begin(), longForm.end());
+  *matched = true;
+  match->asked = cp932;
+  match->folder = folder;
+  match->hostNames = longForm;
+  match->taken = longForm.size() == 1;
+  if (!match->taken) return false;
+  *found = longForm.front();
   return true;
 }
 
@@ -117,18 +149,24 @@ void DosClearDrives() {
   for (std::string& folder : driveFolders) folder.clear();
   currentDrive = 'A';
   currentComponents.clear();
+  ForgetDrives();
 }
 
-void DosMapRoot(const std::string& hostDir) { rootFolder = hostDir; }
+void DosMapRoot(const std::string& hostDir) {
+  rootFolder = hostDir;
+  ForgetDrives();
+}
 
 void DosMapDrive(char letter, const std::string& hostDir) {
   const int index = DriveIndex(letter);
   if (index >= 0) driveFolders[index] = hostDir;
+  ForgetDrives();
 }
 
-std::string DosDriveFolder(char letter) {
-  const int index = DriveIndex(letter);
-  if (index < 0) return "";
+namespace {
+
+// The host folder of drive `index` as mapped, when it is there.
+std::string LookForDrive(int index) {
   if (!driveFolders[index].empty()) {
     return IsDirectory(driveFolders[index]) ? driveFolders[index] : "";
   }
@@ -138,6 +176,31 @@ std::string DosDriveFolder(char letter) {
   const std::string lower = rootFolder + "/" + static_cast<char>('a' + index);
   if (IsDirectory(lower)) return lower;
   return "";
+}
+
+// Drive `index` as first found, or nullptr when it is not mapped or not there.
+const SeenDrive* Drive(int index) {
+  SeenDrive& seen = seenDrives[index];
+  if (seen.real.empty()) {
+    std::string folder = LookForDrive(index);
+    if (folder.empty()) return nullptr;
+    std::string real = FsRealPath(folder);
+    if (real.empty()) return nullptr;
+    seen = {std::move(folder), std::move(real)};
+  }
+  return &seen;
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+  return folder + (folder.back() == '/' ? "" : "/") + name;
+}
+
+}  // namespace
+
+std::string DosDriveFolder(char letter) {
+  const int index = DriveIndex(letter);
+  const SeenDrive* drive = index < 0 ? nullptr : Drive(index);
+  return drive != nullptr ? drive->folder : "";
 }
 
 void DosSetCurrentDir(const char* dosDir) {
@@ -209,7 +272,33 @@ bool DosShortForm(const std::string& cp932, std::string* form) {
   return true;
 }
 
-bool DosResolvePath(const char* dosPath, DosPathUse use, std::string* hostPath) {
+namespace {
+
+// Tells the caller's list and the hook of a match made for `dosPath`.
+void Tell(const char* dosPath, const DosNameMatch& match, std::vector<DosNameMatch>* matches) {
+  if (matches != nullptr) matches->push_back(match);
+  if (nameHook != nullptr) nameHook(nameHookContext, dosPath, match);
+}
+
+}  // namespace
+
+void DosSetNameHook(DosNameHook hook, void* context) {
+  nameHook = hook;
+  nameHookContext = context;
+}
+
+std::string DosFindName(const std::string& hostFolder, const std::string& cp932, DosNameMatch* match) {
+  std::string name, found;
+  if (!Cp932ToUtf8(cp932, &name) || name.empty()) return "";
+  FsInfo info;
+  bool asWritten = false, matched = false;
+  DosNameMatch made;
+  const bool ok = FindEntry(hostFolder, cp932, name, &found, &info, &asWritten, &made, &matched);
+  if (matched && match != nullptr) *match = made;
+  return ok ? found : "";
+}
+
+bool DosResolvePath(const char* dosPath, DosPathUse use, std::string* hostPath, std::vector<DosNameMatch>* matches) {
   if (dosPath == nullptr || dosPath[0] == '\0') return false;
   char drive = currentDrive;
   const char* body = dosPath;
@@ -226,45 +315,50 @@ bool DosResolvePath(const char* dosPath, DosPathUse use, std::string* hostPath) 
   Normalise(&parts);
   if (parts.empty()) return false;
 
-  std::string folder = DosDriveFolder(drive);
-  if (folder.empty()) return false;
-  // Everything the path reaches must lie inside the drive once links are resolved; the drive
-  // folder may itself be a link.
-  const std::string top = FsRealPath(folder);
-  if (top.empty()) return false;
+  const SeenDrive* seen = Drive(DriveIndex(drive));
+  if (seen == nullptr) return false;
+  // Everything the path reaches must lie inside the drive's real path once links are resolved
+  // (the drive folder may itself be a link); the path is followed from there.
+  const std::string& top = seen->real;
+  std::string folder = top;
   std::string name;
   // While every entry is found as written and none is a link, the file is where the entries
-  // name it below the drive folder's real path, and what each entry is was seen on the way.
+  // name it below the drive's real path, and what each entry is was seen on the way.
   bool plain = true;
-  std::string plainPath = top;
+  bool made = false;  // the last name is a new file's
   FsInfo info;
   for (size_t i = 0; i < parts.size(); ++i) {
     if (!Cp932ToUtf8(parts[i], &name) || name.empty()) return false;
     std::string entry;
     const bool last = i + 1 == parts.size();
-    bool asWritten = false;
-    if (FindEntry(folder, parts[i], name, &entry, &info, &asWritten)) {
-      folder += "/" + entry;
+    bool asWritten = false, matched = false;
+    DosNameMatch match;
+    const bool found = FindEntry(folder, parts[i], name, &entry, &info, &asWritten, &match, &matched);
+    // A new file may be made beside several whose DOS form it has: its name is its own.
+    if (matched && (found || !last || use != DosPathUse::kCreate)) {
+      match.file = last;
+      Tell(dosPath, match, matches);
+    }
+    if (found) {
+      folder = Join(folder, entry);
       plain = plain && asWritten && !info.link;
-      if (plain) {
-        if (plainPath.back() != '/') plainPath += '/';
-        plainPath += entry;
-      }
       if (!last && !(plain ? info.folder : IsDirectory(folder))) return false;
     } else if (last && use == DosPathUse::kCreate) {
-      folder += "/" + name;
+      folder = Join(folder, name);
+      made = true;
     } else {
       return false;
     }
   }
-  if (plain && use == DosPathUse::kExisting) {
-    if (!info.regular) return false;
-    *hostPath = plainPath;
+  if (plain) {
+    // Nothing on the way is a link: a new file is made where it is named, an existing one is
+    // used there when it is of the kind asked for.
+    if (!made && (use == DosPathUse::kExisting ? !info.regular : info.folder)) return false;
+    *hostPath = folder;
     return true;
   }
   const size_t slash = folder.rfind('/');
-  const bool exists = FsNameExists(folder);
-  if (use == DosPathUse::kExisting || exists) {
+  if (use == DosPathUse::kExisting || FsNameExists(folder)) {
     // An existing file, or a link, is used where it really is, and only inside the drive. A
     // link that leads out, or nowhere, is missing for reading and is never written through.
     const std::string real = FsRealPath(folder);

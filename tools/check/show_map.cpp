@@ -145,7 +145,8 @@ bool IsMapName(const std::string& path) {
   return ends(".svg") || ends(".html") || ends(".htm");
 }
 
-std::string ShowMapSvg(const ShowGraph& graph, const Report& report) {
+std::string ShowMapSvg(const ShowGraph& graph, const Report& report, const MapNames& names) {
+  const auto named = [&](const std::string& text) { return names ? names(text) : text; };
   std::vector<Node> nodes;
   std::map<std::string, size_t> byHost;
   const auto add = [&](Node node) {
@@ -153,7 +154,7 @@ std::string ShowMapSvg(const ShowGraph& graph, const Report& report) {
     byHost[node.host] = nodes.size();
     nodes.push_back(std::move(node));
   };
-  if (!graph.list.empty()) add({Node::kList, graph.list, BaseName(graph.list), "", nullptr, true});
+  if (!graph.list.empty()) add({Node::kList, graph.list, BaseName(named(graph.list)), "", nullptr, true});
   for (const ShowGraph::Script& s : graph.scripts) {
     add({Node::kScript, s.host, s.dos.empty() ? BaseName(s.host) : ShownName(s.dos), s.picture, nullptr, s.reached});
   }
@@ -164,7 +165,7 @@ std::string ShowMapSvg(const ShowGraph& graph, const Report& report) {
     Counts& c = findings[p.path];
     const Severity severity = ReasonOf(p.reason).severity;
     (severity == Severity::kError ? c.errors : severity == Severity::kWarning ? c.warnings : c.notes)++;
-    c.lines.push_back((p.line > 0 ? std::to_string(p.line) + ": " : "") + p.message);
+    c.lines.push_back((p.line > 0 ? std::to_string(p.line) + ": " : "") + named(p.message));
   }
 
   // A grid, row by row in the order the show was read.
@@ -245,8 +246,8 @@ std::string ShowMapSvg(const ShowGraph& graph, const Report& report) {
     const Counts& c = findings[node.host];
     const char* kind = node.kind == Node::kList ? "list" : node.kind == Node::kScript ? "script" : "hotspots";
     const std::string stroke = c.errors > 0 ? "#c22" : c.warnings > 0 ? "#d80" : node.reached ? "#345" : "#999";
-    svg += "<g class=\"" + std::string(kind) + "\" data-path=\"" + Xml(node.host) + "\">\n";
-    std::string tip = node.host;
+    svg += "<g class=\"" + std::string(kind) + "\" data-path=\"" + Xml(named(node.host)) + "\">\n";
+    std::string tip = named(node.host);
     for (const std::string& line : c.lines) tip += "\n" + line;
     svg += "<title>" + Xml(tip) + "</title>\n";
     svg += "<rect x=\"" + Num(node.x) + "\" y=\"" + Num(node.y) + "\" width=\"" + std::to_string(kBoxWidth) +
@@ -298,19 +299,20 @@ std::string ShowMapSvg(const ShowGraph& graph, const Report& report) {
   return svg;
 }
 
-std::string ShowMapHtml(const ShowGraph& graph, const Report& report) {
-  std::string svg = ShowMapSvg(graph, report);
+std::string ShowMapHtml(const ShowGraph& graph, const Report& report, const MapNames& named) {
+  std::string svg = ShowMapSvg(graph, report, named);
   svg.erase(0, svg.find("<svg"));
   return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>The show's map</title>"
          "<style>body{margin:0;background:#f4f4f0}</style></head>\n<body>\n" + svg + "</body></html>\n";
 }
 
-bool WriteShowMap(const std::string& path, const ShowGraph& graph, const Report& report, std::string* error) {
+bool WriteShowMap(const std::string& path, const ShowGraph& graph, const Report& report, std::string* error,
+                  const MapNames& named) {
   std::string lower;
   for (char c : path) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
   const bool html = lower.size() > 4 && (lower.compare(lower.size() - 5, 5, ".html") == 0 ||
                                          lower.compare(lower.size() - 4, 4, ".htm") == 0);
-  const std::string text = html ? ShowMapHtml(graph, report) : ShowMapSvg(graph, report);
+  const std::string text = html ? ShowMapHtml(graph, report, named) : ShowMapSvg(graph, report, named);
   const std::string fresh = path + ".writing";
   std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
   out << text;

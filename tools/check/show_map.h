@@ -3,6 +3,7 @@
 // -h jump, the hotspot points on a small copy of the picture they belong to, and the findings
 // of each file marked on its box.
 #pragma once
+#include <functional>
 #include <string>
 
 #include "tools/check/report.h"
@@ -10,11 +11,15 @@
 
 // The map as SVG text. Thumbnails are made with the player's loader from the DOS paths in the
 // graph, so the show's drives must be mapped.
-std::string ShowMapSvg(const ShowGraph& graph, const Report& report);
+// `named` turns a host path, or a message with host paths in it, into what the user knows it
+// by (the files of an unpacked archive by the archive); none leaves them as they are.
+using MapNames = std::function<std::string(const std::string&)>;
+std::string ShowMapSvg(const ShowGraph& graph, const Report& report, const MapNames& named = {});
 // An HTML page showing the same SVG.
-std::string ShowMapHtml(const ShowGraph& graph, const Report& report);
+std::string ShowMapHtml(const ShowGraph& graph, const Report& report, const MapNames& named = {});
 // Writes the map to `path`, SVG or HTML by its ending (".svg", ".html" or ".htm"). False with a
 // one-line reason.
-bool WriteShowMap(const std::string& path, const ShowGraph& graph, const Report& report, std::string* error);
+bool WriteShowMap(const std::string& path, const ShowGraph& graph, const Report& report, std::string* error,
+                  const MapNames& named = {});
 // True when `path` names a map the checker can write.
 bool IsMapName(const std::string& path);
