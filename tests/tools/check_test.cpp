@@ -30,7 +30,6 @@
 #include "script/script_step.h"
 #include "tools/check/check_main.h"
 #include "tools/check/hotspot_cells.h"
-#include "tools/check/picture_probe.h"
 #include "tools/picture_writer.h"
 
 namespace {
@@ -565,13 +564,16 @@ TEST_F(CheckTest, AdviceNeverWritesOverAFile) {
                          "/A/SHOW/P-1.BMP, then write P-1.BMP for P.BMP on this line"),
             std::string::npos)
       << run.out;
-  // A show unpacked into a folder of the run's own is named by the places in the show.
-  SetAdviceTemporaryFolder(root);
-  run = Check();
-  SetAdviceTemporaryFolder("");
-  EXPECT_NE(run.out.find("try flipshow convert A/SHOW/P.BMP A/SHOW/P-1.BMP in the show's folder, unpacked, then write "
-                         "P-1.BMP for P.BMP on this line"),
-            std::string::npos)
+  // An archive's advice names the files by their places in it, never the folder it was
+  // unpacked into for the check.
+  tree.Write("zipped/S.TXT", "P.BMP\r\n");
+  tree.Write("zipped/P.BMP", Patched16(PatternBmp(8, 8), 28, 32));
+  ASSERT_EQ(std::system(("cd " + tree.root() + " && zip -qr show.zip zipped").c_str()), 0);
+  run = Check({tree.Path("show.zip")});
+  EXPECT_EQ(run.Problems(),
+            std::vector<std::string>({tree.Path("show.zip") + "/zipped/S.TXT:1: error: P.BMP cannot be read: bit count "
+                                      "32; try flipshow convert zipped/P.BMP zipped/P.MGB in the show's folder, "
+                                      "unpacked, then write P.MGB for P.BMP on this line"}))
       << run.out;
 }
 
