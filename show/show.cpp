@@ -198,8 +198,8 @@ std::string Show::ShownText(const std::string& text) const {
 bool Show::OnPrivateDrive(const std::string& hostPath) const {
   if (privateDrive_.empty()) return false;
   const ShownAs* as = Find(hostPath);
-  return as != nullptr && fs::path(as->prefix).filename() == fs::path(privateDrive_).filename() &&
-         fs::path(as->prefix).parent_path().filename() == fs::path(privateDrive_).parent_path().filename();
+  std::error_code ec;
+  return as != nullptr && (as->prefix == privateDrive_ || as->prefix == fs::canonical(privateDrive_, ec).string());
 }
 
 void Show::KeepStateWhilePlaying() {
