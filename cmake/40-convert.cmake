@@ -1,5 +1,5 @@
 # flipshow convert (tools/convert/, FLIPSHOW_CONVERT): pictures into the player's BMP and MGB
-# files and PNG previews. Its decoders' libraries (libjpeg, GraphicsMagick) are never linked
+# files and PNG previews. Its decoders' libraries (libjpeg, libspng, libwebp, libheif, GraphicsMagick) are never linked
 # into the program: the converter is a module, flipshow-convert.so beside it (and in
 # lib/flipshow/ when installed), that holds the player's loader and every library it needs,
 # and that only `flipshow convert` loads. Targets:
@@ -12,7 +12,7 @@ set(convert_default ON)
 if(CMAKE_CROSSCOMPILING)
   set(convert_default OFF)
 endif()
-option(FLIPSHOW_CONVERT "Build flipshow convert: a module, loaded by that verb alone, with libjpeg and GraphicsMagick"
+option(FLIPSHOW_CONVERT "Build flipshow convert: a module, loaded by that verb alone, with its decoders' libraries"
        ${convert_default})
 
 set(convert_test_sources convert_cli_test.cpp convert_fixture.cpp convert_input_test.cpp convert_output_test.cpp
@@ -41,11 +41,19 @@ if(NOT JPEG_FOUND OR NOT GRAPHICSMAGICK_FOUND OR NOT FLIPSHOW_STB_INCLUDE)
                       "libjpeg62-turbo-dev, libgraphicsmagick1-dev and libstb-dev, or configure with "
                       "-DFLIPSHOW_CONVERT=OFF")
 endif()
+pkg_check_modules(SPNG IMPORTED_TARGET spng)
+pkg_check_modules(WEBP IMPORTED_TARGET libwebp libwebpdemux)
+pkg_check_modules(HEIF IMPORTED_TARGET libheif)
+if(NOT SPNG_FOUND OR NOT WEBP_FOUND OR NOT HEIF_FOUND)
+  message(FATAL_ERROR "flipshow convert needs libspng, libwebp and libheif: install the Debian packages "
+                      "libspng-dev, libwebp-dev and libheif-dev, or configure with -DFLIPSHOW_CONVERT=OFF")
+endif()
 find_package(Threads REQUIRED)
 
 file(GLOB convert_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/convert/*.cpp)
 list(REMOVE_ITEM convert_sources ${CMAKE_SOURCE_DIR}/tools/convert/module.cpp ${CMAKE_SOURCE_DIR}/tools/convert/main.cpp)
-set(convert_libraries PkgConfig::JPEG PkgConfig::GRAPHICSMAGICK PkgConfig::PNG Threads::Threads)
+set(convert_libraries PkgConfig::JPEG PkgConfig::GRAPHICSMAGICK PkgConfig::PNG PkgConfig::SPNG PkgConfig::WEBP
+    PkgConfig::HEIF Threads::Threads)
 
 add_library(flipshow_convert STATIC ${convert_sources})
 target_include_directories(flipshow_convert PUBLIC ${CMAKE_SOURCE_DIR} ${FLIPSHOW_STB_INCLUDE})

@@ -4,6 +4,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <set>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "frontend/png_writer.h"
 #include "picture/frame_store.h"
@@ -148,13 +153,14 @@ std::vector<std::string> OutputWarnings(const std::string& path, const OutputFor
 }
 
 bool WriteOutput(const std::string& path, const OutputFormat& format, const GrayPicture& picture,
-                 PlayerFiles* player, std::string* reason) {
+                 PlayerFiles* player, std::string* reason, PendingOutput* pending) {
   const std::vector<uint8_t> file = EncodePlayerFile(picture, format);
   std::vector<uint8_t> grays;
   int32_t previewWidth = 0, previewHeight = 0;
   if (format.kind == OutputKind::kPng) {
     // The preview is what the player's loader makes of the file it would read.
     const char* name = format.via == OutputKind::kMgb ? "PREVIEW.MGB" : "PREVIEW.BMP";
+    auto held = player->Hold();
     const int32_t status = player->Load(name, file, reason);
     if (status != 0) {
       if (status != 2) *reason = "the player's loader refused the picture (status " + std::to_string(status) + ")";
@@ -189,10 +195,68 @@ bool WriteOutput(const std::string& path, const OutputFormat& format, const Gray
     written = WriteBytes(out, file);
   }
   const int error = written ? 0 : errno;
+  if (pending != nullptr) {
+    // Closed with its permissions but not flushed: CommitOutputs flushes every file at once.
+    bool closed = written && std::fflush(out) == 0 && std::ferror(out) == 0 &&
+                  ::fchmod(fileno(out), static_cast<mode_t>(replacement.mode)) == 0;
+    const int closeError = closed ? 0 : errno;
+    closed = std::fclose(out) == 0 && closed;
+    if (!closed) {
+      ::unlink(replacement.temp.c_str());
+      const int e = error != 0 ? error : closeError != 0 ? closeError : errno != 0 ? errno : EIO;
+      *reason = std::string("cannot be written: ") + std::strerror(e);
+      return false;
+    }
+    *pending = {replacement.target, replacement.temp};
+    return true;
+  }
   // A short write leaves the stream failed, so the replacement is thrown away.
   if (!FsFinishReplacement(out, replacement)) {
     *reason = std::string("cannot be written: ") + std::strerror(error != 0 ? error : errno != 0 ? errno : EIO);
     return false;
   }
   return true;
+}
+
+namespace {
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+std::vector<std::string> CommitOutputs(const std::vector<PendingOutput>& pending) {
+  std::vector<std::string> reasons(pending.size());
+  std::set<std::string> folders;
+  for (const PendingOutput& p : pending) folders.insert(FolderOf(p.target));
+  // One flush of each file system the files are on puts every file's data on disk before any
+  // of them replaces its target.
+  for (const std::string& folder : folders) {
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dir >= 0) {
+      ::syncfs(dir);
+      ::close(dir);
+    }
+  }
+  for (size_t i = 0; i < pending.size(); ++i) {
+    if (::rename(pending[i].temp.c_str(), pending[i].target.c_str()) != 0) {
+      reasons[i] = std::string("cannot be written: ") + std::strerror(errno);
+      ::unlink(pending[i].temp.c_str());
+    }
+  }
+  // The renames reach the disk with their folders.
+  for (const std::string& folder : folders) {
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dir >= 0) {
+      ::fsync(dir);
+      ::close(dir);
+    }
+  }
+  return reasons;
+}
+
+void DiscardOutputs(const std::vector<PendingOutput>& pending) {
+  for (const PendingOutput& p : pending) ::unlink(p.temp.c_str());
 }

@@ -38,6 +38,21 @@ std::vector<uint8_t> EncodePlayerFile(const GrayPicture& picture, const OutputFo
 std::vector<std::string> OutputWarnings(const std::string& path, const OutputFormat& format, PictureSize size,
                                         const PlayerFiles& player);
 
-// Writes the file at host path `path`; false with a one-line reason.
+// A file written beside its target and not yet renamed over it (nor flushed to disk).
+struct PendingOutput {
+  std::string target;
+  std::string temp;
+};
+
+// Writes the file at host path `path`; false with a one-line reason. With `pending` the file
+// is left beside its target, for CommitOutputs; without, it is flushed to disk and renamed
+// over its target at once.
 bool WriteOutput(const std::string& path, const OutputFormat& format, const GrayPicture& picture,
-                 PlayerFiles* player, std::string* reason);
+                 PlayerFiles* player, std::string* reason, PendingOutput* pending = nullptr);
+
+// Flushes the pending files to disk together, renames each over its target and flushes each
+// folder they are in once. The reason for each file that could not be renamed (empty for
+// those that were); nothing is left of those.
+std::vector<std::string> CommitOutputs(const std::vector<PendingOutput>& pending);
+// Removes pending files that are not to be committed.
+void DiscardOutputs(const std::vector<PendingOutput>& pending);
