@@ -15,7 +15,8 @@ endif()
 option(FLIPSHOW_CONVERT "Build flipshow convert: a module, loaded by that verb alone, with its decoders' libraries"
        ${convert_default})
 
-set(convert_test_sources convert_cli_test.cpp convert_fixture.cpp convert_input_test.cpp convert_output_test.cpp
+set(convert_test_sources convert_cli_test.cpp convert_fixture.cpp convert_formats_test.cpp convert_input_test.cpp
+    convert_output_test.cpp
     picture_inputs.cpp)
 list(TRANSFORM convert_test_sources PREPEND ${CMAKE_SOURCE_DIR}/tests/tools/)
 if(NOT FLIPSHOW_CONVERT)

@@ -74,10 +74,6 @@ class Destination {
     rows_.emplace(stored.width, stored.height, target_.width, target_.height);
     return true;
   }
-  // The decoder gives the picture at another size than it stores (a reduced decode).
-  void Decoding(int32_t width, int32_t height) { rows_.emplace(width, height, target_.width, target_.height); }
-  // The size wanted as it is stored (before turning).
-  PictureSize StoredTarget() const { return target_; }
   LumaResampler& Rows() { return *rows_; }
   void Finish() { out_->image = Orient(rows_->Finish(), orientation_); }
 
@@ -265,21 +261,6 @@ void JpegMessage(j_common_ptr cinfo, int level) {
   }
 }
 
-// The reduction (1/2, 1/4, 1/8) the decoder makes when the picture is to be much smaller. The
-// decoder averages in the file's gamma-encoded values, which darkens fine detail, so it
-// reduces only as far as leaves kJpegKeptFactor times the size wanted for the resampler to
-// average in linear light.
-constexpr int kJpegKeptFactor = 4;
-int JpegReduction(PictureSize stored, PictureSize wanted) {
-  for (int d = 8; d > 1; d /= 2) {
-    if ((stored.width + d - 1) / d >= kJpegKeptFactor * wanted.width &&
-        (stored.height + d - 1) / d >= kJpegKeptFactor * wanted.height) {
-      return d;
-    }
-  }
-  return 1;
-}
-
 int JpegOrientation(const jpeg_decompress_struct& cinfo) {
   for (jpeg_saved_marker_ptr m = cinfo.marker_list; m != nullptr; m = m->next) {
     if (m->marker == JPEG_APP0 + 1 && m->data_length >= 6 && std::memcmp(m->data, "Exif\0\0", 6) == 0) {
@@ -311,15 +292,15 @@ bool DecodeJpeg(FILE* file, Destination* to, std::string* reason) {
     jpeg_destroy_decompress(&cinfo);
     return false;
   }
-  const PictureSize stored{static_cast<int32_t>(cinfo.image_width), static_cast<int32_t>(cinfo.image_height)};
-  cinfo.scale_num = 1;
-  cinfo.scale_denom = static_cast<unsigned>(JpegReduction(stored, to->StoredTarget()));
+  // The picture is decoded at its full size: the decoder's own reduction averages the
+  // gamma-encoded values, which darkens fine detail (by 0.013 of white on a detailed photo
+  // brought to a twelfth of its size at half size already), where the resampler averages in
+  // linear light.
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   cinfo.out_color_space = cmyk ? JCS_CMYK : cinfo.num_components == 1 ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_start_decompress(&cinfo);
   const int channels = cinfo.output_components;
   const uint32_t width = cinfo.output_width;
-  to->Decoding(static_cast<int32_t>(width), static_cast<int32_t>(cinfo.output_height));
   LumaResampler& resampler = to->Rows();
   const int batch = std::max(1, cinfo.rec_outbuf_height);
   const size_t rowBytes = static_cast<size_t>(width) * channels;

@@ -1,6 +1,5 @@
 // Reading the pictures the converter takes in, as their kinds in picture_kinds.h say: PNG
-// (libspng) and JPEG (libjpeg, at a reduced size when the picture is to be made much smaller)
-// a row at a time, each row handed on to the resampler as it arrives; GIF and TGA
+// (libspng) and JPEG (libjpeg) a row at a time, each row handed on to the resampler as it arrives; GIF and TGA
 // (stb_image), BMP of every kind and PNM (GraphicsMagick), WebP (libwebp), HEIF and AVIF
 // (libheif), and MGB (the player's own loader). Only a file's first picture is read.
 #pragma once
