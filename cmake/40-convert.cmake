@@ -15,9 +15,9 @@ endif()
 option(FLIPSHOW_CONVERT "Build flipshow convert: a module, loaded by that verb alone, with its decoders' libraries"
        ${convert_default})
 
-set(convert_test_sources convert_cli_test.cpp convert_fixture.cpp convert_formats_test.cpp convert_input_test.cpp
-    convert_output_test.cpp
-    picture_inputs.cpp)
+set(convert_test_sources convert_bounds_test.cpp convert_cli_test.cpp convert_fixture.cpp convert_formats_test.cpp
+    convert_input_test.cpp
+    convert_output_test.cpp picture_inputs.cpp)
 list(TRANSFORM convert_test_sources PREPEND ${CMAKE_SOURCE_DIR}/tests/tools/)
 if(NOT FLIPSHOW_CONVERT)
   # The tools' tests and the benchmarks are built without the converter's.
@@ -93,7 +93,8 @@ set_target_properties(flipshow-convert PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMA
 # directory).
 function(flipshow_convert_users)
   if(TARGET test_tools)
-    target_link_libraries(test_tools PRIVATE flipshow_convert)
+    find_package(ZLIB REQUIRED)
+    target_link_libraries(test_tools PRIVATE flipshow_convert ZLIB::ZLIB)
     target_compile_definitions(test_tools PRIVATE
       FLIPSHOW_CONVERT_BINARY="$<TARGET_FILE:flipshow-convert>"
       FLIPSHOW_CONVERT_MODULE_FILE="$<TARGET_FILE:flipshow_convert_module>")

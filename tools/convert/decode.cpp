@@ -138,8 +138,14 @@ bool DecodePng(FILE* file, Destination* to, std::string* reason) {
     return false;
   }
   if (!to->Start(ihdr.width, ihdr.height, kMaxInputPixels, 1, reason)) return false;
+  // Reading the chunks before the pixels is where a wrong checksum among them shows.
   spng_trns trns{};
-  const bool transparent = spng_get_trns(png.ctx, &trns) == 0;
+  error = spng_get_trns(png.ctx, &trns);
+  const bool transparent = error == 0;
+  if (error != 0 && error != SPNG_ECHUNKAVAIL) {
+    *reason = SpngReason(error);
+    return false;
+  }
   int fmt = SPNG_FMT_RGBA8, channels = 4;
   if (!transparent && ihdr.bit_depth <= 8 && ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE) {
     fmt = SPNG_FMT_G8;
@@ -174,6 +180,12 @@ bool DecodePng(FILE* file, Destination* to, std::string* reason) {
       *reason = SpngReason(error);
       return false;
     }
+  }
+  // The chunks after the pixels, to the end: the last pixel chunk's checksum among them.
+  error = spng_decode_chunks(png.ctx);
+  if (error != 0) {
+    *reason = SpngReason(error);
+    return false;
   }
   to->Finish();
   return true;
