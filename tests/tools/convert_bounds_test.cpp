@@ -58,6 +58,12 @@ constexpr bool kPeakMeaningful = false;
 constexpr bool kPeakMeaningful = true;
 #endif
 
+void ExpectBounded(const Measured& m) {
+  if (kPeakMeaningful) {
+    EXPECT_LE(m.peakKiB, kMostKiB) << m.err;
+  }
+}
+
 void AppendChunk(std::vector<uint8_t>* png, const char* type, const std::vector<uint8_t>& data) {
   for (int shift = 24; shift >= 0; shift -= 8) png->push_back(static_cast<uint8_t>(data.size() >> shift));
   const size_t start = png->size();
@@ -113,9 +119,7 @@ TEST_F(ConvertBoundsTest, OnlyTheFirstPictureOfAFileOfManyIsRead) {
   Write("many.pgm", std::vector<uint8_t>(pnm.begin(), pnm.end()));
   const Measured m = Run({Path("many.pgm"), Path("MANY.MGB")});
   ASSERT_EQ(m.status, 0) << m.err;
-  if (kPeakMeaningful) {
-    EXPECT_LE(m.peakKiB, kMostKiB);
-  }
+  ExpectBounded(m);
   const PlayerLoad load = LoadWithPlayer(tree_.root(), "MANY.MGB");
   ASSERT_EQ(load.status, 0);
   EXPECT_EQ(load.width, 8);
@@ -146,9 +150,7 @@ TEST_F(ConvertBoundsTest, AHugePictureStreamsThroughInBoundedMemoryOrIsRefusedWi
   Write("huge.png", huge);
   Measured m = Run({"--fit", "640x240", Path("huge.png"), Path("HUGE.MGB")});
   ASSERT_EQ(m.status, 0) << m.err;
-  if (kPeakMeaningful) {
-    EXPECT_LE(m.peakKiB, kMostKiB);
-  }
+  ExpectBounded(m);
   const PlayerLoad load = LoadWithPlayer(tree_.root(), "HUGE.MGB");
   EXPECT_EQ(load.width, 640);
   EXPECT_EQ(load.height, 160);
@@ -158,9 +160,7 @@ TEST_F(ConvertBoundsTest, AHugePictureStreamsThroughInBoundedMemoryOrIsRefusedWi
   EXPECT_EQ(m.status, 1);
   EXPECT_NE(m.err.find("too large to convert at 16384 x 4096 pixels"), std::string::npos) << m.err;
   EXPECT_FALSE(tree_.Exists("HUGE2.MGB"));
-  if (kPeakMeaningful) {
-    EXPECT_LE(m.peakKiB, kMostKiB);
-  }
+  ExpectBounded(m);
 }
 
 TEST_F(ConvertBoundsTest, HeadersOfHugeSizesAreRefusedWithTheirSize) {
@@ -196,9 +196,7 @@ TEST_F(ConvertBoundsTest, HeadersOfHugeSizesAreRefusedWithTheirSize) {
     EXPECT_NE(m.err.find("too large to convert"), std::string::npos) << m.err;
     EXPECT_NE(m.err.find(c.size), std::string::npos) << m.err;
     EXPECT_FALSE(tree_.Exists("OUT.MGB"));
-    if (kPeakMeaningful) {
-    EXPECT_LE(m.peakKiB, kMostKiB);
-  }
+    ExpectBounded(m);
   }
 }
 
