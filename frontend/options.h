@@ -9,7 +9,7 @@
 #include "frontend/command_line.h"
 #include "frontend/key_script.h"
 #include "frontend/run_ending.h"
-#include "frontend/show_kind.h"
+#include "show/show_kind.h"
 
 struct Options {
   std::string root;
@@ -54,17 +54,19 @@ struct Options {
   uint32_t delay = 0;
   std::string fit;
   bool demo = false;  // the bundled demo show, from the user's copy of it, when no other is named
-  bool help = false;
-  bool version = false;
 };
 
 // The play run's options, in the order the usage text lists them.
 std::span<const OptionSpec<Options>> PlayOptions();
 
-// Parses the play run's arguments. Returns false with a one-line message in *error for a bad
-// command line.
+// Parses the play run's arguments (--help and --version too): kBad with a one-line message in
+// *error for a bad command line.
+CommandAnswer ParsePlayCommand(std::span<const std::string> args, Options* options, std::string* error);
+// The same, false for a bad command line and true for any other.
 bool ParseOptions(std::span<const std::string> args, Options* options, std::string* error);
-// The --help text.
+// What the play run's usage text says around its options.
+VerbText PlayText();
+// The --help text of the play run (without the list of verbs).
 std::string UsageText();
 // What flipshow says when it is given nothing at all: how to play something.
 std::string HintText();

@@ -9,7 +9,7 @@
 #include "frontend/options.h"
 #include "frontend/play_program.h"
 #include "frontend/web_backend.h"
-#include "frontend/web_show.h"
+#include "show/web_show.h"
 #include "script/launch_files.h"
 
 namespace {

@@ -18,7 +18,7 @@
 
 #include "platform/byte_order.h"
 #include "platform/host_fs.h"
-#include "tools/convert/picture_kinds.h"
+#include "picture/picture_loader.h"
 #include "tools/picture_writer.h"
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -655,6 +655,49 @@ struct FileCloser {
   void operator()(FILE* f) const { std::fclose(f); }
 };
 
+enum class Decoder { kPng, kJpeg, kGif, kBmp, kPnm, kTga, kMgb, kWebp, kHeif };
+
+// The decoder of each kind of picture in the player's table of kinds (picture_loader.h), by
+// the kind's name. `byName`: the kind has no first bytes to tell it by, and is told by its
+// name's ending.
+struct KindDecoder {
+  const char* kind;
+  Decoder decoder;
+  bool byName;
+};
+constexpr KindDecoder kKindDecoders[] = {
+    {"MGB", Decoder::kMgb, false},   {"BMP", Decoder::kBmp, false},   {"PNG", Decoder::kPng, false},
+    {"JPEG", Decoder::kJpeg, false}, {"GIF", Decoder::kGif, false},   {"PNM", Decoder::kPnm, false},
+    {"TGA", Decoder::kTga, true},    {"WebP", Decoder::kWebp, false}, {"AVIF", Decoder::kHeif, false},
+    {"HEIF", Decoder::kHeif, false},
+};
+
+const KindDecoder* DecoderOf(const PictureKind* kind) {
+  if (kind == nullptr) return nullptr;
+  for (const KindDecoder& d : kKindDecoders) {
+    if (std::strcmp(d.kind, kind->name) == 0) return &d;
+  }
+  return nullptr;
+}
+
+// The kind a file is read as: an MGB by its name, as the player tells it whatever the bytes;
+// otherwise by its first bytes, or, for a kind that has none to tell it by, by its name.
+const KindDecoder* KindOfFile(const std::string& path, const uint8_t* head, size_t got) {
+  const KindDecoder* played = DecoderOf(PlayedKindOf(path.c_str()));
+  if (played != nullptr && played->decoder == Decoder::kMgb) return played;
+  if (const KindDecoder* bytes = DecoderOf(KindByBytes(head, got))) return bytes;
+  const KindDecoder* named = DecoderOf(KindByName(path.c_str()));
+  return named != nullptr && named->byName ? named : nullptr;
+}
+
+std::string KnownKinds() {
+  std::string names;
+  for (int i = 0; i < kPictureKindCount; ++i) {
+    if (DecoderOf(&kPictureKinds[i]) != nullptr) names += (names.empty() ? "" : ", ") + std::string(kPictureKinds[i].name);
+  }
+  return names;
+}
+
 }  // namespace
 
 int ExifOrientation(const uint8_t* tiff, size_t size) {
@@ -697,45 +740,44 @@ bool DecodePicture(const std::string& path, const DecodeOptions& options, Player
     *reason = std::string("cannot be read: ") + std::strerror(errno);
     return false;
   }
-  uint8_t head[kPictureHeadBytes];
+  uint8_t head[kSizeHeadBytes];
   const size_t headSize = std::fread(head, 1, sizeof head, file.get());
   if (headSize == 0) {
     *reason = "is empty";
     return false;
   }
   std::rewind(file.get());
-  const PictureKind* kind = PictureKindOf(path, head, headSize);
+  const KindDecoder* kind = KindOfFile(path, head, headSize);
   if (kind == nullptr) {
-    *reason = "not a picture of a known format (" + PictureKindNames() + ")";
+    *reason = "not a picture of a known format (" + KnownKinds() + ")";
     return false;
   }
-  Destination to(kind->name, options, out);
+  Destination to(kind->kind, options, out);
   std::vector<uint8_t> bytes;
   switch (kind->decoder) {
-    case PictureDecoder::kPng: return DecodePng(file.get(), &to, reason);
-    case PictureDecoder::kJpeg: return DecodeJpeg(file.get(), &to, reason);
-    case PictureDecoder::kPnm: return DecodeWithMagick(path, nullptr, "PNM", &to, reason);
-    case PictureDecoder::kBmp: {
-      if (!ReadWholeFile(file.get(), std::min<uint64_t>(info.size, 256), kind->name, &bytes, reason)) return false;
+    case Decoder::kPng: return DecodePng(file.get(), &to, reason);
+    case Decoder::kJpeg: return DecodeJpeg(file.get(), &to, reason);
+    case Decoder::kPnm: return DecodeWithMagick(path, nullptr, "PNM", &to, reason);
+    case Decoder::kBmp: {
+      if (!ReadWholeFile(file.get(), std::min<uint64_t>(info.size, 256), kind->kind, &bytes, reason)) return false;
       // An OS/2 2.x header is read as the Windows header it is like: those files are read whole.
       std::vector<uint8_t> rewritten = bytes;
       if (!WindowsBmpHeader(&rewritten, reason)) return false;
       if (rewritten == bytes) return DecodeWithMagick(path, nullptr, "BMP", &to, reason);
-      if (!ReadWholeFile(file.get(), info.size, kind->name, &bytes, reason) || !WindowsBmpHeader(&bytes, reason)) return false;
+      if (!ReadWholeFile(file.get(), info.size, kind->kind, &bytes, reason) || !WindowsBmpHeader(&bytes, reason)) return false;
       return DecodeWithMagick(path, &bytes, "BMP", &to, reason);
     }
     default: break;
   }
-  if (!ReadWholeFile(file.get(), info.size, kind->name, &bytes, reason)) return false;
+  if (!ReadWholeFile(file.get(), info.size, kind->kind, &bytes, reason)) return false;
   file.reset();
   switch (kind->decoder) {
-    case PictureDecoder::kGif: return DecodeWithStb(bytes, "GIF", &to, reason);
-    case PictureDecoder::kTga: return DecodeWithStb(bytes, "TGA", &to, reason);
-    case PictureDecoder::kWebp: return DecodeWebp(bytes, &to, reason);
-    case PictureDecoder::kHeif: return DecodeHeif(bytes, options, &to, reason);
-    case PictureDecoder::kMgb: return DecodeMgb(bytes, player, &to, out, reason);
+    case Decoder::kGif: return DecodeWithStb(bytes, "GIF", &to, reason);
+    case Decoder::kTga: return DecodeWithStb(bytes, "TGA", &to, reason);
+    case Decoder::kWebp: return DecodeWebp(bytes, &to, reason);
+    case Decoder::kHeif: return DecodeHeif(bytes, options, &to, reason);
+    case Decoder::kMgb: return DecodeMgb(bytes, player, &to, out, reason);
     default: break;
   }
-  *reason = "not a picture of a known format (" + PictureKindNames() + ")";
   return false;
 }

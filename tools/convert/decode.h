@@ -1,7 +1,8 @@
-// Reading the pictures the converter takes in, as their kinds in picture_kinds.h say: PNG
-// (libspng) and JPEG (libjpeg) a row at a time, each row handed on to the resampler as it arrives; GIF and TGA
-// (stb_image), BMP of every kind and PNM (GraphicsMagick), WebP (libwebp), HEIF and AVIF
-// (libheif), and MGB (the player's own loader). Only a file's first picture is read.
+// Reading the pictures the converter takes in, of the kinds in the player's table of kinds
+// (picture_loader.h), each by its decoder: PNG (libspng) and JPEG (libjpeg) a row at a time,
+// each row handed on to the resampler as it arrives; GIF and TGA (stb_image), BMP of every
+// kind and PNM (GraphicsMagick), WebP (libwebp), HEIF and AVIF (libheif), and MGB (the
+// player's own loader). Only a file's first picture is read.
 #pragma once
 #include <functional>
 #include <memory>

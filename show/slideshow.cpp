@@ -1,4 +1,4 @@
-#include "frontend/slideshow.h"
+#include "show/slideshow.h"
 
 #include <cctype>
 #include <cstdio>
@@ -6,15 +6,13 @@
 #include <fstream>
 
 #include "frontend/convert_module.h"
-#include "frontend/show_kind.h"
+#include "picture/picture_loader.h"
+#include "show/show_kind.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Names of picture files, by their endings.
-constexpr const char* kPictureEndings[] = {".mgb", ".bmp", ".dib", ".png", ".jpg", ".jpeg", ".jpe", ".gif",
-                                           ".tga", ".pnm", ".pbm", ".pgm", ".ppm"};
 // The BMP file header and the info header the player reads.
 constexpr size_t kBmpHeaders = 14 + 40;
 
@@ -47,9 +45,8 @@ bool IsBmpStart(const std::string& head) {
 
 // What a file that is not a BMP the player reads is, by its first bytes or its name.
 std::string KindOf(const std::string& path, const std::string& head) {
-  if (head.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0) return "a PNG picture";
-  if (head.compare(0, 3, "\xFF\xD8\xFF") == 0) return "a JPEG picture";
-  if (head.compare(0, 4, "GIF8") == 0) return "a GIF picture";
+  const PictureKind* kind = KindByBytes(reinterpret_cast<const uint8_t*>(head.data()), head.size());
+  if (kind != nullptr && kind->use == PictureUse::kConverted) return std::string("a ") + kind->name + " picture";
   const std::string name = fs::path(path).filename().string();
   const size_t dot = name.rfind('.');
   std::string ending = dot == std::string::npos ? "" : name.substr(dot + 1);
@@ -81,13 +78,13 @@ std::string BmpProblem(const std::string& head, uintmax_t fileSize) {
 
 }  // namespace
 
+// A picture by the name endings of the table of picture kinds, or by the first bytes of a kind
+// only the converter reads, or of a BMP.
 bool IsPictureFile(const std::string& path) {
-  for (const char* ending : kPictureEndings) {
-    if (NameEndsWith(path, ending)) return true;
-  }
-  const std::string head = Head(path, 18);
-  return head.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0 || head.compare(0, 3, "\xFF\xD8\xFF") == 0 ||
-         head.compare(0, 4, "GIF8") == 0 || IsBmpStart(head);
+  if (KindByName(path.c_str()) != nullptr) return true;
+  const std::string head = Head(path, kSizeHeadBytes);
+  const PictureKind* kind = KindByBytes(reinterpret_cast<const uint8_t*>(head.data()), head.size());
+  return kind != nullptr && (kind->use == PictureUse::kConverted || (std::string(kind->name) == "BMP" && IsBmpStart(head)));
 }
 
 bool PlayerReadsAsItIs(const std::string& path, std::string* what) {
