@@ -171,11 +171,12 @@ bool DecodePng(FILE* file, Destination* to, std::string* reason) {
     for (uint32_t y = 0; y < ihdr.height; ++y) to->Rows().AddPixels(pixels.data() + y * rowBytes, channels);
   } else {
     error = spng_decode_image(png.ctx, nullptr, 0, fmt, flags | SPNG_DECODE_PROGRESSIVE);
-    std::vector<uint8_t> row(rowBytes);
+    PixelRowPipe pipe(&to->Rows(), static_cast<int32_t>(ihdr.width), channels);
     while (error == 0) {
-      error = spng_decode_row(png.ctx, row.data(), row.size());
-      if (error == 0 || error == SPNG_EOI) to->Rows().AddPixels(row.data(), channels);
+      error = spng_decode_row(png.ctx, pipe.Row(), rowBytes);
+      if (error == 0 || error == SPNG_EOI) pipe.Done();
     }
+    pipe.Finish();
     if (error != SPNG_EOI) {
       *reason = SpngReason(error);
       return false;
@@ -288,11 +289,12 @@ bool DecodeJpeg(FILE* file, Destination* to, std::string* reason) {
   cinfo.err = jpeg_std_error(&errors.manager);
   errors.manager.error_exit = JpegFail;
   errors.manager.emit_message = JpegMessage;
-  // Made before the jump point: the buffers outlive a jump back to it.
-  std::vector<uint8_t> rows;
-  std::vector<uint8_t> rgb;
+  // Made before the jump point: the buffers and the pipe outlive a jump back to it.
+  std::vector<uint8_t> cmykRow;
+  std::optional<PixelRowPipe> pipe;
   jpeg_create_decompress(&cinfo);
   if (setjmp(errors.jump)) {
+    if (pipe) pipe->Finish();
     jpeg_destroy_decompress(&cinfo);
     *reason = "damaged JPEG data (" + errors.message + ")";
     return false;
@@ -313,29 +315,22 @@ bool DecodeJpeg(FILE* file, Destination* to, std::string* reason) {
   jpeg_start_decompress(&cinfo);
   const int channels = cinfo.output_components;
   const uint32_t width = cinfo.output_width;
-  LumaResampler& resampler = to->Rows();
-  const int batch = std::max(1, cinfo.rec_outbuf_height);
-  const size_t rowBytes = static_cast<size_t>(width) * channels;
-  rows.resize(rowBytes * batch);
-  if (cmyk) rgb.resize(static_cast<size_t>(width) * 3);
+  pipe.emplace(&to->Rows(), static_cast<int32_t>(width), cmyk ? 3 : channels);
+  if (cmyk) cmykRow.resize(static_cast<size_t>(width) * 4);
   while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW pointers[16];
-    for (int i = 0; i < batch && i < 16; ++i) pointers[i] = rows.data() + rowBytes * i;
-    const JDIMENSION got = jpeg_read_scanlines(&cinfo, pointers, static_cast<JDIMENSION>(std::min(batch, 16)));
-    for (JDIMENSION r = 0; r < got; ++r) {
-      const uint8_t* row = pointers[r];
-      if (cmyk) {
-        // Inverted CMYK, as the files that hold it store it: each ink times the black.
-        for (uint32_t x = 0; x < width; ++x) {
-          const uint8_t* p = row + 4 * x;
-          for (int c = 0; c < 3; ++c) rgb[3 * x + c] = static_cast<uint8_t>(p[c] * p[3] / 255);
-        }
-        resampler.AddPixels(rgb.data(), 3);
-      } else {
-        resampler.AddPixels(row, channels);
+    uint8_t* row = pipe->Row();
+    JSAMPROW into = cmyk ? cmykRow.data() : row;
+    if (jpeg_read_scanlines(&cinfo, &into, 1) != 1) continue;
+    if (cmyk) {
+      // Inverted CMYK, as the files that hold it store it: each ink times the black.
+      for (uint32_t x = 0; x < width; ++x) {
+        const uint8_t* p = &cmykRow[4 * x];
+        for (int c = 0; c < 3; ++c) row[3 * x + c] = static_cast<uint8_t>(p[c] * p[3] / 255);
       }
     }
+    pipe->Done();
   }
+  pipe->Finish();
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
   to->Finish();
@@ -747,6 +742,8 @@ bool DecodePicture(const std::string& path, const DecodeOptions& options, Player
     return false;
   }
   std::rewind(file.get());
+  // The decoders that read the file as they go read it in large blocks.
+  std::setvbuf(file.get(), nullptr, _IOFBF, size_t{1} << 20);
   const KindDecoder* kind = KindOfFile(path, head, headSize);
   if (kind == nullptr) {
     *reason = "not a picture of a known format (" + KnownKinds() + ")";

@@ -298,6 +298,81 @@ LumaImage LumaResampler::Finish() {
   return result;
 }
 
+// A batch of rows on its way: filled by the decoder (`ready` false), then taken up by the
+// worker (`ready` true) until it is empty again.
+struct PixelRowPipe::Batch {
+  static constexpr size_t kRows = 32;
+  std::vector<uint8_t> bytes;
+  size_t rows = 0;
+  bool ready = false;
+};
+
+PixelRowPipe::PixelRowPipe(LumaResampler* resampler, int32_t width, int channels)
+    : resampler_(resampler), rowBytes_(static_cast<size_t>(width) * channels), channels_(channels) {
+  for (int i = 0; i < 4; ++i) {
+    batches_.push_back(std::make_unique<Batch>());
+    batches_.back()->bytes.resize(rowBytes_ * Batch::kRows);
+  }
+  worker_ = std::thread([this] { Work(); });
+}
+
+PixelRowPipe::~PixelRowPipe() { Finish(); }
+
+uint8_t* PixelRowPipe::Row() {
+  Batch& batch = *batches_[filling_];
+  if (filledRows_ == 0) {
+    // Wait until the worker has emptied it.
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return !batch.ready; });
+  }
+  return batch.bytes.data() + filledRows_ * rowBytes_;
+}
+
+void PixelRowPipe::HandOn() {
+  if (filledRows_ == 0) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    batches_[filling_]->rows = filledRows_;
+    batches_[filling_]->ready = true;
+  }
+  changed_.notify_all();
+  filling_ = (filling_ + 1) % batches_.size();
+  filledRows_ = 0;
+}
+
+void PixelRowPipe::Done() {
+  if (++filledRows_ == Batch::kRows) HandOn();
+}
+
+void PixelRowPipe::Finish() {
+  if (!worker_.joinable()) return;
+  HandOn();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    finished_ = true;
+  }
+  changed_.notify_all();
+  worker_.join();
+}
+
+void PixelRowPipe::Work() {
+  for (size_t taking = 0;; taking = (taking + 1) % batches_.size()) {
+    Batch& batch = *batches_[taking];
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      changed_.wait(lock, [&] { return batch.ready || finished_; });
+      if (!batch.ready) return;  // finished, and nothing more was filled
+    }
+    for (size_t r = 0; r < batch.rows; ++r) resampler_->AddPixels(batch.bytes.data() + r * rowBytes_, channels_);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      batch.rows = 0;
+      batch.ready = false;
+    }
+    changed_.notify_all();
+  }
+}
+
 LumaImage Resample(const LumaSource& source, int32_t width, int32_t height) {
   LumaResampler resampler(source.width, source.height, width, height);
   std::vector<uint16_t> scratch(static_cast<size_t>(source.width));

@@ -2,8 +2,12 @@
 // tone-mapped and dithered into levels (0 white .. 3 black).
 #pragma once
 #include <array>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "tools/picture_writer.h"
@@ -75,6 +79,37 @@ class LumaResampler {
   std::vector<float> reduced_;     // the averaged rows so far (0 .. 1)
   std::vector<uint16_t> scratch_;  // a row of pixels as luminance
   LumaImage kept_;                 // the picture when it keeps its size
+};
+
+// Rows of pixels handed to a LumaResampler on a thread of their own, so that a decoder goes on
+// decoding while the rows before are made luminance and averaged: the decoder fills Row(),
+// then Done() hands it on. Finish() waits for the last rows. The result is the resampler's
+// as if the rows were added one by one.
+class PixelRowPipe {
+ public:
+  PixelRowPipe(LumaResampler* resampler, int32_t width, int channels);
+  ~PixelRowPipe();
+  PixelRowPipe(const PixelRowPipe&) = delete;
+  PixelRowPipe& operator=(const PixelRowPipe&) = delete;
+  uint8_t* Row();  // the row to fill: width * channels bytes
+  void Done();
+  void Finish();
+
+ private:
+  struct Batch;
+  void HandOn();  // the batch being filled goes to the worker
+  void Work();
+
+  LumaResampler* resampler_;
+  size_t rowBytes_;
+  int channels_;
+  std::vector<std::unique_ptr<Batch>> batches_;
+  size_t filling_ = 0;     // the batch the decoder fills
+  size_t filledRows_ = 0;  // the rows of it filled
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool finished_ = false;
+  std::thread worker_;
 };
 
 // The picture at another size, filtered in linear light (a LumaResampler given its rows).
