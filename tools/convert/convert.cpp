@@ -283,7 +283,8 @@ struct JobOutcome {
 
 // Converts the jobs on `workers` threads at once. Each job's messages are written whole, in
 // the order of the jobs, as soon as every job before it is done. With several jobs the files
-// are committed together at the end: one flush to disk rather than two for each file.
+// are committed together at the end: their data flushed side by side, then the renames, then
+// one flush of the folder, rather than two flushes for each file one after another.
 bool ConvertJobs(const std::vector<Job>& jobs, const ConvertSettings& settings, int workers, std::FILE* err) {
   PlayerFiles player;
   const bool together = jobs.size() > 1;
@@ -332,7 +333,7 @@ bool ConvertJobs(const std::vector<Job>& jobs, const ConvertSettings& settings, 
     if (outcomes[i].pending) pending.push_back(*outcomes[i].pending);
   }
   for (std::thread& t : threadsRunning) t.join();
-  const std::vector<std::string> reasons = CommitOutputs(pending);
+  const std::vector<std::string> reasons = CommitOutputs(pending, workers);
   for (size_t i = 0; i < pending.size(); ++i) {
     if (reasons[i].empty()) continue;
     std::string message;

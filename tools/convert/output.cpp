@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <atomic>
 #include <set>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -227,26 +229,31 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
-std::vector<std::string> CommitOutputs(const std::vector<PendingOutput>& pending) {
+std::vector<std::string> CommitOutputs(const std::vector<PendingOutput>& pending, int threads) {
   std::vector<std::string> reasons(pending.size());
+  // Every file's data reaches the disk before any of them replaces its target: flushed side by
+  // side, so that the file system commits them together.
+  std::atomic<size_t> next{0};
+  auto flush = [&] {
+    for (size_t i; (i = next++) < pending.size();) {
+      const int fd = ::open(pending[i].temp.c_str(), O_RDONLY);
+      if (fd < 0 || ::fdatasync(fd) != 0) reasons[i] = std::string("cannot be written: ") + std::strerror(errno);
+      if (fd >= 0) ::close(fd);
+    }
+  };
+  std::vector<std::thread> flushing;
+  for (int t = 1; t < threads && static_cast<size_t>(t) < pending.size(); ++t) flushing.emplace_back(flush);
+  flush();
+  for (std::thread& t : flushing) t.join();
   std::set<std::string> folders;
-  for (const PendingOutput& p : pending) folders.insert(FolderOf(p.target));
-  // One flush of each file system the files are on puts every file's data on disk before any
-  // of them replaces its target.
-  for (const std::string& folder : folders) {
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dir >= 0) {
-      ::syncfs(dir);
-      ::close(dir);
-    }
-  }
   for (size_t i = 0; i < pending.size(); ++i) {
-    if (::rename(pending[i].temp.c_str(), pending[i].target.c_str()) != 0) {
+    if (reasons[i].empty() && ::rename(pending[i].temp.c_str(), pending[i].target.c_str()) != 0) {
       reasons[i] = std::string("cannot be written: ") + std::strerror(errno);
-      ::unlink(pending[i].temp.c_str());
     }
+    if (!reasons[i].empty()) ::unlink(pending[i].temp.c_str());
+    folders.insert(FolderOf(pending[i].target));
   }
-  // The renames reach the disk with their folders.
+  // The renames reach the disk with their folders: one flush of each folder.
   for (const std::string& folder : folders) {
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
     if (dir >= 0) {

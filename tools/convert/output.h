@@ -50,9 +50,9 @@ struct PendingOutput {
 bool WriteOutput(const std::string& path, const OutputFormat& format, const GrayPicture& picture,
                  PlayerFiles* player, std::string* reason, PendingOutput* pending = nullptr);
 
-// Flushes the pending files to disk together, renames each over its target and flushes each
-// folder they are in once. The reason for each file that could not be renamed (empty for
-// those that were); nothing is left of those.
-std::vector<std::string> CommitOutputs(const std::vector<PendingOutput>& pending);
+// Flushes the pending files to disk side by side on `threads` threads, renames each over its
+// target and flushes each folder they are in once. The reason for each file that could not be
+// flushed or renamed (empty for those that were); nothing is left of those.
+std::vector<std::string> CommitOutputs(const std::vector<PendingOutput>& pending, int threads);
 // Removes pending files that are not to be committed.
 void DiscardOutputs(const std::vector<PendingOutput>& pending);
