@@ -476,9 +476,9 @@ void StartMagick() {
     InitializeMagick(nullptr);
     SetMagickResourceLimit(WidthResource, kMaxInputSide);
     SetMagickResourceLimit(HeightResource, kMaxInputSide);
-    SetMagickResourceLimit(PixelsResource, kMaxMagickPixels);
-    // Pixels are held in memory, never in a cache on disk.
-    SetMagickResourceLimit(MemoryResource, 192u << 20);
+    // Pixels are held in memory, never in a cache on disk; what a picture may take is bounded
+    // by the size its header gives, checked before it is read (kMaxMagickPixels). The encoders
+    // (which make larger pictures for the tests and the benchmarks) are not held to it.
     SetMagickResourceLimit(MapResource, 0);
     SetMagickResourceLimit(DiskResource, 0);
     // A fatal error ends the run, as the library demands, but with a line of the converter's.
