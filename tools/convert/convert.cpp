@@ -1,5 +1,7 @@
 #include "tools/convert/convert.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -268,8 +270,11 @@ bool ConvertOne(const Job& job, const ConvertSettings& settings, PlayerFiles* pl
   return true;
 }
 
-// The cores this process may run on.
+// The cores this process may run on (those its affinity allows, as taskset and containers set).
 int CoresAvailable() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
   const unsigned n = std::thread::hardware_concurrency();
   return n == 0 ? 1 : static_cast<int>(n);
 }
