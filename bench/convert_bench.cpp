@@ -247,32 +247,41 @@ constexpr const char* kPilJob =
     "im.convert('RGB').quantize(palette=pal, dither=Image.Dither.FLOYDSTEINBERG).save(sys.argv[2])\n"
     "print(time.perf_counter() - t)\n";
 
-// PIL's time for the job, inside Python.
-double PilSeconds(const std::string& in, const std::string& out) {
+struct PilRun {
+  double job = 0;      // the job's time inside Python
+  double process = 0;  // the whole process's, Python's start-up with it
+};
+
+PilRun RunPil(const std::string& in, const std::string& out) {
   const std::string script = ProcessDir() + "/pil_job.py";
   std::ofstream(script) << kPilJob;
+  const auto start = std::chrono::steady_clock::now();
   FILE* pipe = popen(("/usr/bin/python3 '" + script + "' '" + in + "' '" + out + "'").c_str(), "r");
-  double seconds = 0;
-  if (pipe == nullptr || std::fscanf(pipe, "%lf", &seconds) != 1 || pclose(pipe) != 0) {
+  PilRun run;
+  if (pipe == nullptr || std::fscanf(pipe, "%lf", &run.job) != 1 || pclose(pipe) != 0) {
     std::fprintf(stderr, "PIL (python3-pil) could not run\n");
     std::abort();
   }
-  return seconds;
+  run.process = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return run;
 }
 
 void BM_Process_PhotoPngFitted_OverPil(benchmark::State& state) {
   const std::string& png = PhotoPng();
-  double ours = 0, pil = 0;
+  double ours = 0, pil = 0, pilProcess = 0;
   long peak = 0;
   for (auto _ : state) {
-    pil += PilSeconds(png, ProcessDir() + "/pil.bmp");
-    const ProcessRun run = RunProcess({FLIPSHOW_CONVERT_BINARY, "--fit", "640x240", png, ProcessDir() + "/PHOTO.MGB"});
-    ours += run.seconds;
-    peak = std::max(peak, run.peakKiB);
+    const PilRun run = RunPil(png, ProcessDir() + "/pil.bmp");
+    pil += run.job;
+    pilProcess += run.process;
+    const ProcessRun convert = RunProcess({FLIPSHOW_CONVERT_BINARY, "--fit", "640x240", png, ProcessDir() + "/PHOTO.MGB"});
+    ours += convert.seconds;
+    peak = std::max(peak, convert.peakKiB);
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["convert_ms"] = 1000 * ours / n;
   state.counters["pil_ms"] = 1000 * pil / n;
+  state.counters["pil_process_ms"] = 1000 * pilProcess / n;
   state.counters["pil_over_convert"] = pil / ours;  // the goal: at least 1.2
   state.counters["peak_MB"] = peak / 1024.0;       // the goal: under 40
 }
