@@ -16,6 +16,9 @@ struct Options {
   std::vector<std::pair<char, std::string>> drives;
   std::string program = "A:\\FLIPSH10.EXE";  // UTF-8 as given; converted to CP932 for the player
   bool headless = false;
+  // The frontend to play on, by name; "" for the one --headless chooses (headless, or else the
+  // desktop). Set by the program's callers, not on the command line.
+  std::string frontend;
   std::vector<ScriptedEvent> keys;
   uint32_t lastKeyTime = 0;
   bool untilGiven = false;
@@ -26,6 +29,7 @@ struct Options {
   bool batteryGiven = false;
   int16_t battery = 4;  // headless default; a window asks the machine unless --battery is given
   uint64_t heapLimit = 0;
+  bool noIdleSkip = false;  // every millisecond played, no quiet stretch skipped
   std::string dumpScreen;
   std::string screenshot;
   std::string frames;

@@ -19,6 +19,7 @@ struct ShowSetup {
   std::vector<std::pair<char, std::string>> drives;
   std::string program = "A:\\FLIPSH10.EXE";  // UTF-8
   std::string scriptFile;                    // a single script played from its folder, or ""
+  std::string currentDir;                    // the current folder (CP932); "" for the program's
 };
 
 // The drive a single script's folder becomes.
@@ -31,6 +32,11 @@ bool MapShowDrives(const ShowSetup& setup, std::string* error);
 // A DOS path (CP932) as UTF-8 for messages; bytes that are not CP932 are written as \xNN.
 std::string ShownName(const std::string& cp932);
 
+struct DosNameMatch;
+// Adds a warning for each name of a path found by its DOS form, and an error for each not
+// found because several host names share that form.
+void AddNameMatches(Report* report, const std::string& path, int32_t line, const std::vector<DosNameMatch>& matches);
+
 // The text without the CR and LF bytes that end it.
 std::string WithoutLineEnd(const std::string& text);
 
@@ -39,6 +45,7 @@ std::string WithoutLineEnd(const std::string& text);
 enum class PictureSource { kLoad, kPlayerState };
 
 struct DosFile;
+struct LineFinding;
 struct LineSplit;
 
 class ShowChecker {
@@ -72,13 +79,18 @@ class ShowChecker {
   // telling `each` of every piece and reporting lines that come in more than one.
   void ReadPieces(DosFile* file, int bufferSize, Reason tooLong, const std::string& hostPath,
                   const std::function<void(const std::string&, const LineSplit&)>& each);
+  // The file's bytes as on disk ("" when it cannot be read).
+  static std::string ReadRaw(const std::string& dosPath);
+  // What the whole file does to the player's reading: line ends, a Ctrl-Z inside, UTF-8.
+  void CheckFileText(const std::string& hostPath, const std::string& raw);
   void CheckList(const std::string& listDosPath);
+  // Scripts beside the ones read that nothing leads to.
+  void CheckUnreached();
   void CheckScript(const Where& from, const std::string& dosPath, const std::string& hostPath, bool hotspotScript);
   void CheckText(const Where& at, const std::string& text, bool first);
   void CheckPicture(const Where& at, const std::string& name);
   void CheckDash(const Where& at, const std::string& line);
-  void CheckScroll(const Where& at, const std::string& line);
-  void CheckBeep(const Where& at, const std::string& line);
+  void AddLineFindings(const Where& at, const std::vector<LineFinding>& findings);
   void CheckHotspotCommand(const Where& at, const std::string& line);
   void CheckHotspotFile(const std::string& dosPath, const std::string& hostPath);
   // The path a name of a script joins to; reports one that does not fit. False then.
@@ -90,6 +102,8 @@ class ShowChecker {
   Report* report_;
   PictureSource pictures_;
   std::set<std::string> files_;
+  std::set<std::string> utf8Files_;
+  std::set<std::string> scripts_;                     // host paths of the scripts read                   // told of once as UTF-8
   std::set<std::string> scriptsDone_;                 // host path and folder context
   std::map<std::string, PictureOutcome> loads_;       // by host path
   Size picture_;                                      // the picture the current script shows
