@@ -13,7 +13,6 @@
 // The machine (processor, cores) is printed with the figures.
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -189,8 +188,15 @@ struct ProcessRun {
   long peakKiB = 0;
 };
 
-// Runs a program to its end (its output thrown away); its wall time and peak memory.
-ProcessRun RunProcess(const std::vector<std::string>& argv) {
+// The folder of the processes' files, removed at exit.
+const std::string& ProcessDir();
+
+// Runs a program to its end (its output thrown away); its wall time and, with `peak`, its peak
+// memory, which GNU time (a small process) reads: a child of this one would count the pages it
+// shares with the benchmark before it starts the program.
+ProcessRun RunProcess(std::vector<std::string> argv, bool peak = false) {
+  const std::string peakFile = ProcessDir() + "/peak.txt";
+  if (peak) argv.insert(argv.begin(), {"/usr/bin/time", "-q", "-f", "%M", "-o", peakFile});
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
@@ -202,13 +208,15 @@ ProcessRun RunProcess(const std::vector<std::string>& argv) {
     _exit(127);
   }
   int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
+  waitpid(pid, &status, 0);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::fprintf(stderr, "%s failed\n", argv[0].c_str());
     std::abort();
   }
-  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), usage.ru_maxrss};
+  long peakKiB = 0;
+  if (peak) std::ifstream(peakFile) >> peakKiB;
+  return {seconds, peakKiB};
 }
 
 std::string processDir;
@@ -274,7 +282,8 @@ void BM_Process_PhotoPngFitted_OverPil(benchmark::State& state) {
     const PilRun run = RunPil(png, ProcessDir() + "/pil.bmp");
     pil += run.job;
     pilProcess += run.process;
-    const ProcessRun convert = RunProcess({FLIPSHOW_CONVERT_BINARY, "--fit", "640x240", png, ProcessDir() + "/PHOTO.MGB"});
+    const ProcessRun convert =
+        RunProcess({FLIPSHOW_CONVERT_BINARY, "--fit", "640x240", png, ProcessDir() + "/PHOTO.MGB"}, true);
     ours += convert.seconds;
     peak = std::max(peak, convert.peakKiB);
   }

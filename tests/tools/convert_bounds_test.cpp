@@ -4,11 +4,11 @@
 // converted on several cores gives what one picture after another gives.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -28,24 +28,28 @@ struct Measured {
   long peakKiB = 0;  // the largest resident size the program reached
 };
 
-// Runs the converter's program; its status, what it said and its peak memory.
+// Runs the converter's program; its status, what it said and its peak memory. The program is
+// started by GNU time, a small process, whose child's peak is the program's own: a child of
+// this process would count the pages it shares with it before it starts the program.
 Measured RunMeasured(const std::vector<std::string>& args, const std::string& errFile) {
+  const std::string peakFile = errFile + ".peak";
   const pid_t pid = fork();
   if (pid == 0) {
     const int fd = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(fd, 2);
-    std::vector<char*> argv = {const_cast<char*>(FLIPSHOW_CONVERT_BINARY)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    std::vector<const char*> argv = {"/usr/bin/time", "-q", "-f", "%M", "-o", peakFile.c_str(), FLIPSHOW_CONVERT_BINARY};
+    for (const std::string& a : args) argv.push_back(a.c_str());
     argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
+    ::execv(argv[0], const_cast<char* const*>(argv.data()));
     ::_exit(127);
   }
   Measured m;
   int status = 0;
-  rusage usage{};
-  ::wait4(pid, &status, 0, &usage);
+  ::waitpid(pid, &status, 0);
   m.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  m.peakKiB = usage.ru_maxrss;
+  const std::vector<uint8_t> peak = ReadHostFile(peakFile);
+  m.peakKiB = std::atol(std::string(peak.begin(), peak.end()).c_str());
+  EXPECT_GT(m.peakKiB, 0) << "GNU time (Debian's time) gave no peak";
   const std::vector<uint8_t> err = ReadHostFile(errFile);
   m.err.assign(err.begin(), err.end());
   return m;
