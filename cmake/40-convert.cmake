@@ -55,8 +55,12 @@ find_package(Threads REQUIRED)
 
 file(GLOB convert_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/convert/*.cpp)
 list(REMOVE_ITEM convert_sources ${CMAKE_SOURCE_DIR}/tools/convert/module.cpp ${CMAKE_SOURCE_DIR}/tools/convert/main.cpp)
-set(convert_libraries PkgConfig::JPEG PkgConfig::GRAPHICSMAGICK PkgConfig::PNG PkgConfig::SPNG PkgConfig::WEBP
-    PkgConfig::HEIF Threads::Threads)
+# libheif and GraphicsMagick are loaded when a picture needs them (they bring the libraries of
+# many codecs, which would hold up every run): only their headers are used here.
+add_library(flipshow_convert_loaded_headers INTERFACE)
+target_include_directories(flipshow_convert_loaded_headers INTERFACE ${HEIF_INCLUDE_DIRS} ${GRAPHICSMAGICK_INCLUDE_DIRS})
+set(convert_libraries PkgConfig::JPEG PkgConfig::PNG PkgConfig::SPNG PkgConfig::WEBP flipshow_convert_loaded_headers
+    ${CMAKE_DL_LIBS} Threads::Threads)
 
 add_library(flipshow_convert STATIC ${convert_sources})
 target_include_directories(flipshow_convert PUBLIC ${CMAKE_SOURCE_DIR} ${FLIPSHOW_STB_INCLUDE})

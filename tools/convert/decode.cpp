@@ -6,18 +6,20 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+
+#include <dlfcn.h>
 #include <optional>
 
 #include <jpeglib.h>  // after <cstdio>: it uses FILE
 #include <jerror.h>
 #include <libheif/heif.h>
-#include <magick/api.h>
 #include <spng.h>
 #include <webp/decode.h>
 #include <webp/demux.h>
 
 #include "platform/byte_order.h"
 #include "platform/host_fs.h"
+#include "tools/convert/magick_library.h"
 #include "picture/picture_loader.h"
 #include "tools/picture_writer.h"
 
@@ -407,9 +409,64 @@ bool DecodeWebp(const std::vector<uint8_t>& bytes, Destination* to, std::string*
 
 // --- HEIF, AVIF ------------------------------------------------------------------------------
 
-void StartHeif() {
+// A library loaded when first needed: `Find` takes each of its functions from the handle,
+// `Start` readies it once they are all there. The library, or nullptr with the reason.
+template <class Library>
+const Library* LoadedLibrary(const char* soname, void (*find)(void* handle, Library* library, std::string* failure),
+                             void (*start)(const Library& library), const std::string& what, std::string* reason) {
+  static Library library;
+  static std::string failure;
   static std::once_flag once;
-  std::call_once(once, [] { heif_init(nullptr); });
+  std::call_once(once, [&] {
+    void* handle = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+      failure = dlerror();
+      return;
+    }
+    find(handle, &library, &failure);
+    if (failure.empty()) start(library);
+  });
+  if (!failure.empty()) {
+    *reason = what + " (" + failure + ")";
+    return nullptr;
+  }
+  return &library;
+}
+
+// Sets `function` to the handle's symbol of that name; notes the failure when it has none.
+template <class Function>
+void FindFunction(void* handle, const char* name, Function* function, std::string* failure) {
+  *function = reinterpret_cast<Function>(dlsym(handle, name));
+  if (*function == nullptr && failure->empty()) *failure = std::string("no ") + name;
+}
+
+// libheif, loaded the first time a HEIF or AVIF picture is read: it brings the HEVC and AV1
+// codecs' libraries, whose loading every other conversion would pay for (a few milliseconds).
+#define FLIPSHOW_HEIF_FUNCTIONS(X)                                                                  \
+  X(heif_init) X(heif_context_alloc) X(heif_context_free) X(heif_context_get_primary_image_handle) \
+  X(heif_context_read_from_memory_without_copy) X(heif_context_set_maximum_image_size_limit)       \
+  X(heif_decode_image) X(heif_decoding_options_alloc) X(heif_decoding_options_free)                \
+  X(heif_image_get_height) X(heif_image_get_plane_readonly) X(heif_image_get_width)                \
+  X(heif_image_handle_get_height) X(heif_image_handle_get_ispe_height)                             \
+  X(heif_image_handle_get_ispe_width) X(heif_image_handle_get_width)                               \
+  X(heif_image_handle_has_alpha_channel) X(heif_image_handle_release) X(heif_image_release)
+struct HeifLibrary {
+#define FLIPSHOW_HEIF_POINTER(name) decltype(&::name) name = nullptr;
+  FLIPSHOW_HEIF_FUNCTIONS(FLIPSHOW_HEIF_POINTER)
+#undef FLIPSHOW_HEIF_POINTER
+};
+
+// The library, or nullptr with the reason it could not be loaded.
+const HeifLibrary* Heif(std::string* reason) {
+  return LoadedLibrary<HeifLibrary>(
+      "libheif.so.1",
+      [](void* handle, HeifLibrary* library, std::string* failure) {
+#define FLIPSHOW_HEIF_FIND(name) FindFunction(handle, #name, &library->name, failure);
+        FLIPSHOW_HEIF_FUNCTIONS(FLIPSHOW_HEIF_FIND)
+#undef FLIPSHOW_HEIF_FIND
+      },
+      [](const HeifLibrary& library) { library.heif_init(nullptr); },
+      "HEIF and AVIF pictures cannot be read here: libheif cannot be loaded", reason);
 }
 
 std::string HeifReason(const heif_error& error) {
@@ -421,45 +478,46 @@ std::string HeifReason(const heif_error& error) {
 // top of it).
 bool DecodeHeif(const std::vector<uint8_t>& bytes, const DecodeOptions& options, Destination* to,
                 std::string* reason) {
-  StartHeif();
-  heif_context* context = heif_context_alloc();
-  heif_context_set_maximum_image_size_limit(context, kMaxInputSide);
+  const HeifLibrary* h = Heif(reason);
+  if (h == nullptr) return false;
+  heif_context* context = h->heif_context_alloc();
+  h->heif_context_set_maximum_image_size_limit(context, kMaxInputSide);
   heif_image_handle* handle = nullptr;
   heif_image* image = nullptr;
-  heif_decoding_options* decoding = heif_decoding_options_alloc();
+  heif_decoding_options* decoding = h->heif_decoding_options_alloc();
   decoding->ignore_transformations = options.rotate ? 0 : 1;
   decoding->convert_hdr_to_8bit = 1;
   bool ok = false;
-  heif_error error = heif_context_read_from_memory_without_copy(context, bytes.data(), bytes.size(), nullptr);
-  if (error.code == heif_error_Ok) error = heif_context_get_primary_image_handle(context, &handle);
+  heif_error error = h->heif_context_read_from_memory_without_copy(context, bytes.data(), bytes.size(), nullptr);
+  if (error.code == heif_error_Ok) error = h->heif_context_get_primary_image_handle(context, &handle);
   if (error.code != heif_error_Ok) {
     *reason = HeifReason(error);
   } else {
-    const bool alpha = heif_image_handle_has_alpha_channel(handle) != 0;
+    const bool alpha = h->heif_image_handle_has_alpha_channel(handle) != 0;
     // The handle's size is the size after its turn.
-    const int width = options.rotate ? heif_image_handle_get_width(handle) : heif_image_handle_get_ispe_width(handle);
-    const int height = options.rotate ? heif_image_handle_get_height(handle) : heif_image_handle_get_ispe_height(handle);
+    const int width = options.rotate ? h->heif_image_handle_get_width(handle) : h->heif_image_handle_get_ispe_width(handle);
+    const int height = options.rotate ? h->heif_image_handle_get_height(handle) : h->heif_image_handle_get_ispe_height(handle);
     if (to->Start(width, height, kMaxWholePixels, 1, reason)) {
-      error = heif_decode_image(handle, &image, heif_colorspace_RGB,
+      error = h->heif_decode_image(handle, &image, heif_colorspace_RGB,
                                 alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, decoding);
       if (error.code != heif_error_Ok) {
         *reason = HeifReason(error);
-      } else if (heif_image_get_width(image, heif_channel_interleaved) != width ||
-                 heif_image_get_height(image, heif_channel_interleaved) != height) {
+      } else if (h->heif_image_get_width(image, heif_channel_interleaved) != width ||
+                 h->heif_image_get_height(image, heif_channel_interleaved) != height) {
         *reason = "damaged HEIF data (the picture decoded is not of the size its file gives)";
       } else {
         int stride = 0;
-        const uint8_t* pixels = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
+        const uint8_t* pixels = h->heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
         for (int y = 0; y < height; ++y) to->Rows().AddPixels(pixels + static_cast<size_t>(y) * stride, alpha ? 4 : 3);
         to->Finish();
         ok = true;
       }
     }
   }
-  heif_image_release(image);
-  heif_image_handle_release(handle);
-  heif_decoding_options_free(decoding);
-  heif_context_free(context);
+  h->heif_image_release(image);
+  h->heif_image_handle_release(handle);
+  h->heif_decoding_options_free(decoding);
+  h->heif_context_free(context);
   return ok;
 }
 
@@ -470,27 +528,35 @@ bool DecodeHeif(const std::vector<uint8_t>& bytes, const DecodeOptions& options,
 // The file being converted on this thread, for GraphicsMagick's fatal errors.
 thread_local std::string magickFile;
 
-void StartMagick() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    InitializeMagick(nullptr);
-    SetMagickResourceLimit(WidthResource, kMaxInputSide);
-    SetMagickResourceLimit(HeightResource, kMaxInputSide);
-    // Pixels are held in memory, never in a cache on disk; what a picture may take is bounded
-    // by the size its header gives, checked before it is read (kMaxMagickPixels). The encoders
-    // (which make larger pictures for the tests and the benchmarks) are not held to it.
-    SetMagickResourceLimit(MapResource, 0);
-    SetMagickResourceLimit(DiskResource, 0);
-    // A fatal error ends the run, as the library demands, but with a line of the converter's.
-    SetFatalErrorHandler([](const ExceptionType, const char* what, const char* why) {
-      std::fprintf(stderr, "flipshow convert: %s: the BMP and PNM reader failed: %s%s%s%s\n",
-                   magickFile.empty() ? "(a picture)" : magickFile.c_str(), what != nullptr ? what : "unknown error",
-                   why != nullptr && why[0] != '\0' ? " (" : "", why != nullptr ? why : "",
-                   why != nullptr && why[0] != '\0' ? ")" : "");
-      std::fflush(stderr);
-      std::_Exit(1);
-    });
-  });
+const MagickLibrary* Magick(std::string* reason) {
+  return LoadedLibrary<MagickLibrary>(
+      "libGraphicsMagick-Q16.so.3",
+      [](void* handle, MagickLibrary* library, std::string* failure) {
+#define FLIPSHOW_MAGICK_FIND(name) FindFunction(handle, #name, &library->name, failure);
+        FLIPSHOW_MAGICK_FUNCTIONS(FLIPSHOW_MAGICK_FIND)
+#undef FLIPSHOW_MAGICK_FIND
+      },
+      [](const MagickLibrary& library) {
+        library.InitializeMagick(nullptr);
+        library.SetMagickResourceLimit(WidthResource, kMaxInputSide);
+        library.SetMagickResourceLimit(HeightResource, kMaxInputSide);
+        // Pixels are held in memory, never in a cache on disk; what a picture may take is
+        // bounded by the size its header gives, checked before it is read (kMaxMagickPixels).
+        // The encoders (which make larger pictures for the tests and the benchmarks) are not
+        // held to it.
+        library.SetMagickResourceLimit(MapResource, 0);
+        library.SetMagickResourceLimit(DiskResource, 0);
+        // A fatal error ends the run, as the library demands, but with a line of the converter's.
+        library.SetFatalErrorHandler([](const ExceptionType, const char* what, const char* why) {
+          std::fprintf(stderr, "flipshow convert: %s: the BMP and PNM reader failed: %s%s%s%s\n",
+                       magickFile.empty() ? "(a picture)" : magickFile.c_str(),
+                       what != nullptr ? what : "unknown error", why != nullptr && why[0] != '\0' ? " (" : "",
+                       why != nullptr ? why : "", why != nullptr && why[0] != '\0' ? ")" : "");
+          std::fflush(stderr);
+          std::_Exit(1);
+        });
+      },
+      "GraphicsMagick cannot be loaded", reason);
 }
 
 namespace {
@@ -540,20 +606,21 @@ bool WindowsBmpHeader(std::vector<uint8_t>* bytes, std::string* reason) {
 // Reads pixels row by row as RGB, or as RGBA when the picture has transparency. A picture
 // all of whose pixels are fully transparent (a 32-bit BMP whose fourth bytes are all 0, as
 // most writers leave them) is taken to have none.
-bool AddMagickPixels(Image* image, Destination* to, ExceptionInfo* exception, std::string* reason) {
+bool AddMagickPixels(const MagickLibrary* m, Image* image, Destination* to, ExceptionInfo* exception,
+                     std::string* reason) {
   const int32_t w = static_cast<int32_t>(image->columns), h = static_cast<int32_t>(image->rows);
   if (!to->Start(w, h, kMaxMagickPixels, 1, reason)) return false;
   std::vector<uint8_t> row(static_cast<size_t>(w) * 4);
   bool alpha = false;
   for (int32_t y = 0; image->matte && !alpha && y < h; ++y) {
-    if (DispatchImage(image, 0, y, static_cast<unsigned long>(w), 1, "A", CharPixel, row.data(), exception) !=
+    if (m->DispatchImage(image, 0, y, static_cast<unsigned long>(w), 1, "A", CharPixel, row.data(), exception) !=
         MagickPass) {
       return false;
     }
     alpha = std::any_of(row.begin(), row.begin() + w, [](uint8_t a) { return a != 0; });
   }
   for (int32_t y = 0; y < h; ++y) {
-    if (DispatchImage(image, 0, y, static_cast<unsigned long>(w), 1, alpha ? "RGBA" : "RGB", CharPixel, row.data(),
+    if (m->DispatchImage(image, 0, y, static_cast<unsigned long>(w), 1, alpha ? "RGBA" : "RGB", CharPixel, row.data(),
                       exception) != MagickPass) {
       return false;
     }
@@ -567,31 +634,32 @@ bool AddMagickPixels(Image* image, Destination* to, ExceptionInfo* exception, st
 // first picture of a file of several is read.
 bool DecodeWithMagick(const std::string& path, const std::vector<uint8_t>* bytes, const char* format,
                       Destination* to, std::string* reason) {
-  StartMagick();
+  const MagickLibrary* m = Magick(reason);
+  if (m == nullptr) return false;
   magickFile = path;
-  ImageInfo* info = CloneImageInfo(nullptr);
+  ImageInfo* info = m->CloneImageInfo(nullptr);
   std::snprintf(info->magick, sizeof info->magick, "%s", format);
   std::snprintf(info->filename, sizeof info->filename, "%s:%s", format, path.c_str());
   info->subimage = 0;
   info->subrange = 1;
   ExceptionInfo exception;
-  GetExceptionInfo(&exception);
+  m->GetExceptionInfo(&exception);
   bool ok = false;
-  Image* header = bytes != nullptr ? PingBlob(info, bytes->data(), bytes->size(), &exception) : PingImage(info, &exception);
+  Image* header = bytes != nullptr ? m->PingBlob(info, bytes->data(), bytes->size(), &exception) : m->PingImage(info, &exception);
   std::string sizeReason;
   if (header == nullptr || MagickFailed(exception)) {
     *reason = std::string("not a ") + format + " picture that can be read: " + MagickReason(exception);
   } else if (SizeAllowed(format, header->columns, header->rows, kMaxMagickPixels, reason)) {
-    DestroyExceptionInfo(&exception);
-    GetExceptionInfo(&exception);
-    Image* image = bytes != nullptr ? BlobToImage(info, bytes->data(), bytes->size(), &exception) : ReadImage(info, &exception);
-    ok = image != nullptr && !MagickFailed(exception) && AddMagickPixels(image, to, &exception, &sizeReason);
+    m->DestroyExceptionInfo(&exception);
+    m->GetExceptionInfo(&exception);
+    Image* image = bytes != nullptr ? m->BlobToImage(info, bytes->data(), bytes->size(), &exception) : m->ReadImage(info, &exception);
+    ok = image != nullptr && !MagickFailed(exception) && AddMagickPixels(m, image, to, &exception, &sizeReason);
     if (!ok) *reason = !sizeReason.empty() ? sizeReason : std::string("damaged ") + format + " data: " + MagickReason(exception);
-    if (image != nullptr) DestroyImageList(image);
+    if (image != nullptr) m->DestroyImageList(image);
   }
-  if (header != nullptr) DestroyImageList(header);
-  DestroyExceptionInfo(&exception);
-  DestroyImageInfo(info);
+  if (header != nullptr) m->DestroyImageList(header);
+  m->DestroyExceptionInfo(&exception);
+  m->DestroyImageInfo(info);
   magickFile.clear();
   return ok;
 }

@@ -40,9 +40,6 @@ struct DecodedPicture {
   std::vector<std::string> notes;  // things worth saying about the input, one line each
 };
 
-// Gets GraphicsMagick ready, once for the process (its encoders serve the tests too).
-void StartMagick();
-
 // Reads the picture at host path `path`. False with a one-line reason (without the file's
 // name) when the file cannot be read, is of no known format, is damaged or cut short, or is
 // too large. Safe to call from several threads at once but for MGB pictures, which the
