@@ -236,10 +236,10 @@ void Say(std::string* messages, const std::string& file, const std::string& text
   *messages += "flipshow convert: " + file + ": " + text + "\n";
 }
 
-// Converts one picture; its messages are added to `messages`. With `pending` the file is left
-// beside its target for CommitOutputs.
+// Converts one picture; its messages are added to `messages`. `together`: one of several, whose
+// folder is flushed once for all of them (SyncFolders) rather than for each.
 bool ConvertOne(const Job& job, const ConvertSettings& settings, PlayerFiles* player, int threads,
-                std::string* messages, PendingOutput* pending) {
+                std::string* messages, bool together) {
   OutputFormat format = settings.format;
   format.kind = job.kind;
   GrayPicture picture;
@@ -263,7 +263,9 @@ bool ConvertOne(const Job& job, const ConvertSettings& settings, PlayerFiles* pl
   for (const std::string& warning : OutputWarnings(job.out, format, size, *player)) {
     Say(messages, job.out, "warning: " + warning);
   }
-  if (!WriteOutput(job.out, format, picture, player, &reason, pending)) {
+  PendingOutput written;
+  if (!WriteOutput(job.out, format, picture, player, &reason, together ? &written : nullptr) ||
+      (together && !CommitOutput(written, &reason))) {
     Say(messages, job.out, reason);
     return false;
   }
@@ -283,13 +285,12 @@ struct JobOutcome {
   bool done = false;
   bool ok = false;
   std::string messages;
-  std::optional<PendingOutput> pending;
 };
 
 // Converts the jobs on `workers` threads at once. Each job's messages are written whole, in
-// the order of the jobs, as soon as every job before it is done. With several jobs the files
-// are committed together at the end: their data flushed side by side, then the renames, then
-// one flush of the folder, rather than two flushes for each file one after another.
+// the order of the jobs, as soon as every job before it is done. With several jobs each file's
+// data is flushed and the file renamed over its target on the thread that made it, and each
+// folder is flushed once at the end, rather than once for each file.
 bool ConvertJobs(const std::vector<Job>& jobs, const ConvertSettings& settings, int workers, std::FILE* err) {
   PlayerFiles player;
   const bool together = jobs.size() > 1;
@@ -308,14 +309,12 @@ bool ConvertJobs(const std::vector<Job>& jobs, const ConvertSettings& settings, 
       if (duplicate[i]) {
         Say(&outcome.messages, jobs[i].in, "not converted: an earlier IN of the same name was made into " + jobs[i].out);
       } else {
-        PendingOutput pending;
         try {
-          outcome.ok = ConvertOne(jobs[i], settings, &player, threads, &outcome.messages, together ? &pending : nullptr);
+          outcome.ok = ConvertOne(jobs[i], settings, &player, threads, &outcome.messages, together);
         } catch (const std::bad_alloc&) {
           Say(&outcome.messages, jobs[i].in, "not enough memory to convert it");
           outcome.ok = false;
         }
-        if (outcome.ok && together) outcome.pending = pending;
       }
       std::lock_guard<std::mutex> lock(mutex);
       outcome.done = true;
@@ -328,24 +327,17 @@ bool ConvertJobs(const std::vector<Job>& jobs, const ConvertSettings& settings, 
   for (int i = 1; i < workers; ++i) threadsRunning.emplace_back(work);
   bool ok = true;
   if (workers <= 1) work();
-  std::vector<PendingOutput> pending;
+  std::vector<std::string> made;
   for (size_t i = 0; i < jobs.size(); ++i) {
     std::unique_lock<std::mutex> lock(mutex);
     doneOne.wait(lock, [&] { return outcomes[i].done; });
     std::fputs(outcomes[i].messages.c_str(), err);
     std::fflush(err);
     ok = outcomes[i].ok && ok;
-    if (outcomes[i].pending) pending.push_back(*outcomes[i].pending);
+    if (outcomes[i].ok) made.push_back(jobs[i].out);
   }
   for (std::thread& t : threadsRunning) t.join();
-  const std::vector<std::string> reasons = CommitOutputs(pending, workers);
-  for (size_t i = 0; i < pending.size(); ++i) {
-    if (reasons[i].empty()) continue;
-    std::string message;
-    Say(&message, pending[i].target, reasons[i]);
-    std::fputs(message.c_str(), err);
-    ok = false;
-  }
+  if (together) SyncFolders(made);
   return ok;
 }
 

@@ -4,9 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <atomic>
 #include <set>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -229,31 +227,22 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
-std::vector<std::string> CommitOutputs(const std::vector<PendingOutput>& pending, int threads) {
-  std::vector<std::string> reasons(pending.size());
-  // Every file's data reaches the disk before any of them replaces its target: flushed side by
-  // side, so that the file system commits them together.
-  std::atomic<size_t> next{0};
-  auto flush = [&] {
-    for (size_t i; (i = next++) < pending.size();) {
-      const int fd = ::open(pending[i].temp.c_str(), O_RDONLY);
-      if (fd < 0 || ::fdatasync(fd) != 0) reasons[i] = std::string("cannot be written: ") + std::strerror(errno);
-      if (fd >= 0) ::close(fd);
-    }
-  };
-  std::vector<std::thread> flushing;
-  for (int t = 1; t < threads && static_cast<size_t>(t) < pending.size(); ++t) flushing.emplace_back(flush);
-  flush();
-  for (std::thread& t : flushing) t.join();
-  std::set<std::string> folders;
-  for (size_t i = 0; i < pending.size(); ++i) {
-    if (reasons[i].empty() && ::rename(pending[i].temp.c_str(), pending[i].target.c_str()) != 0) {
-      reasons[i] = std::string("cannot be written: ") + std::strerror(errno);
-    }
-    if (!reasons[i].empty()) ::unlink(pending[i].temp.c_str());
-    folders.insert(FolderOf(pending[i].target));
+bool CommitOutput(const PendingOutput& pending, std::string* reason) {
+  // The data reaches the disk before the file replaces its target.
+  const int fd = ::open(pending.temp.c_str(), O_RDONLY);
+  bool ok = fd >= 0 && ::fdatasync(fd) == 0;
+  if (fd >= 0) ::close(fd);
+  ok = ok && ::rename(pending.temp.c_str(), pending.target.c_str()) == 0;
+  if (!ok) {
+    *reason = std::string("cannot be written: ") + std::strerror(errno);
+    ::unlink(pending.temp.c_str());
   }
-  // The renames reach the disk with their folders: one flush of each folder.
+  return ok;
+}
+
+void SyncFolders(const std::vector<std::string>& targets) {
+  std::set<std::string> folders;
+  for (const std::string& target : targets) folders.insert(FolderOf(target));
   for (const std::string& folder : folders) {
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
     if (dir >= 0) {
@@ -261,9 +250,5 @@ std::vector<std::string> CommitOutputs(const std::vector<PendingOutput>& pending
       ::close(dir);
     }
   }
-  return reasons;
 }
 
-void DiscardOutputs(const std::vector<PendingOutput>& pending) {
-  for (const PendingOutput& p : pending) ::unlink(p.temp.c_str());
-}

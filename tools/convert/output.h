@@ -45,14 +45,14 @@ struct PendingOutput {
 };
 
 // Writes the file at host path `path`; false with a one-line reason. With `pending` the file
-// is left beside its target, for CommitOutputs; without, it is flushed to disk and renamed
-// over its target at once.
+// is left beside its target, for CommitOutput; without, it is flushed to disk and renamed
+// over its target at once, and its folder flushed.
 bool WriteOutput(const std::string& path, const OutputFormat& format, const GrayPicture& picture,
                  PlayerFiles* player, std::string* reason, PendingOutput* pending = nullptr);
 
-// Flushes the pending files to disk side by side on `threads` threads, renames each over its
-// target and flushes each folder they are in once. The reason for each file that could not be
-// flushed or renamed (empty for those that were); nothing is left of those.
-std::vector<std::string> CommitOutputs(const std::vector<PendingOutput>& pending, int threads);
-// Removes pending files that are not to be committed.
-void DiscardOutputs(const std::vector<PendingOutput>& pending);
+// Flushes a pending file's data to disk and renames it over its target; false with a reason,
+// and nothing left of it. Its folder is flushed later, by SyncFolders, once for all the files
+// in it.
+bool CommitOutput(const PendingOutput& pending, std::string* reason);
+// Flushes each folder the targets are in, once: the renames reach the disk with them.
+void SyncFolders(const std::vector<std::string>& targets);
