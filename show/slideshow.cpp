@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -16,7 +17,8 @@ namespace fs = std::filesystem;
 // The BMP file header and the info header the player reads.
 constexpr size_t kBmpHeaders = 14 + 40;
 
-bool IsMgbName(const std::string& path) { return NameEndsWith(path, ".mgb"); }
+// The player reads a file by its name alone: an MGB is one whose name says so.
+bool IsMgbName(const std::string& path) { return std::strcmp(PlayedKindOf(path.c_str())->name, "MGB") == 0; }
 
 // The first bytes of a file ("" when it cannot be read).
 std::string Head(const std::string& path, size_t n) {
@@ -116,7 +118,9 @@ bool ParseSlideshowFit(const std::string& text, std::string* fit, std::string* e
 // A picture by the name endings of the table of picture kinds, or by the first bytes of a kind
 // only the converter reads, or of a BMP.
 bool IsPictureFile(const std::string& path) {
-  if (KindByName(path.c_str()) != nullptr) return true;
+  // By the picture kinds' name endings, with more of a name before the ending.
+  const std::string name = fs::path(path).filename().string();
+  if (name.size() > 1 && KindByName(name.c_str() + 1) != nullptr) return true;
   const std::string head = Head(path, kSizeHeadBytes);
   const PictureKind* kind = KindByBytes(reinterpret_cast<const uint8_t*>(head.data()), head.size());
   return kind != nullptr && (kind->use == PictureUse::kConverted || (std::string(kind->name) == "BMP" && IsBmpStart(head)));

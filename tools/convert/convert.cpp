@@ -263,9 +263,7 @@ bool ConvertOne(const Job& job, const ConvertSettings& settings, PlayerFiles* pl
   for (const std::string& warning : OutputWarnings(job.out, format, size, *player)) {
     Say(messages, job.out, "warning: " + warning);
   }
-  PendingOutput written;
-  if (!WriteOutput(job.out, format, picture, player, &reason, together ? &written : nullptr) ||
-      (together && !CommitOutput(written, &reason))) {
+  if (!WriteOutput(job.out, format, picture, player, &reason, together)) {
     Say(messages, job.out, reason);
     return false;
   }

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "frontend/named_output.h"
 #include "frontend/png_writer.h"
 #include "picture/frame_store.h"
 #include "platform/dos/cp932.h"
@@ -153,7 +154,7 @@ std::vector<std::string> OutputWarnings(const std::string& path, const OutputFor
 }
 
 bool WriteOutput(const std::string& path, const OutputFormat& format, const GrayPicture& picture,
-                 PlayerFiles* player, std::string* reason, PendingOutput* pending) {
+                 PlayerFiles* player, std::string* reason, bool folderLater) {
   const std::vector<uint8_t> file = EncodePlayerFile(picture, format);
   std::vector<uint8_t> grays;
   int32_t previewWidth = 0, previewHeight = 0;
@@ -174,13 +175,21 @@ bool WriteOutput(const std::string& path, const OutputFormat& format, const Gray
                    [](uint8_t level) { return kLevelGrays[level]; });
   }
   FsReplacement replacement;
+  PrepareForInterruption(NamedOutputLife::kLong);
   errno = 0;
   FILE* out = FsBeginReplacement(path, &replacement);
   if (out == nullptr) {
     *reason = errno != 0 ? std::string("cannot be written: ") + std::strerror(errno)
                          : std::string("cannot be written: it is read-only or not a file");
+    ForgetOnInterruption("");
     return false;
   }
+  // Removed should convert be interrupted or killed before it is renamed into place.
+  RemoveOnInterruption(replacement.temp, NamedOutputLife::kLong);
+  struct Forget {
+    const std::string& temp;
+    ~Forget() { ForgetOnInterruption(temp); }
+  } forget{replacement.temp};
   bool written;
   if (format.kind == OutputKind::kPng) {
     written = WriteGrayPng(out, grays.data(), previewWidth, previewHeight);
@@ -195,19 +204,19 @@ bool WriteOutput(const std::string& path, const OutputFormat& format, const Gray
     written = WriteBytes(out, file);
   }
   const int error = written ? 0 : errno;
-  if (pending != nullptr) {
-    // Closed with its permissions but not flushed: CommitOutputs flushes every file at once.
-    bool closed = written && std::fflush(out) == 0 && std::ferror(out) == 0 &&
-                  ::fchmod(fileno(out), static_cast<mode_t>(replacement.mode)) == 0;
-    const int closeError = closed ? 0 : errno;
-    closed = std::fclose(out) == 0 && closed;
-    if (!closed) {
+  if (folderLater) {
+    // Flushed and renamed into place; its folder is flushed with the others' (SyncFolders).
+    bool done = written && std::fflush(out) == 0 && std::ferror(out) == 0 &&
+                ::fchmod(fileno(out), static_cast<mode_t>(replacement.mode)) == 0 && ::fdatasync(fileno(out)) == 0;
+    const int doneError = done ? 0 : errno;
+    done = std::fclose(out) == 0 && done;
+    done = done && ::rename(replacement.temp.c_str(), replacement.target.c_str()) == 0;
+    if (!done) {
+      const int e = error != 0 ? error : doneError != 0 ? doneError : errno != 0 ? errno : EIO;
       ::unlink(replacement.temp.c_str());
-      const int e = error != 0 ? error : closeError != 0 ? closeError : errno != 0 ? errno : EIO;
       *reason = std::string("cannot be written: ") + std::strerror(e);
       return false;
     }
-    *pending = {replacement.target, replacement.temp};
     return true;
   }
   // A short write leaves the stream failed, so the replacement is thrown away.
@@ -226,19 +235,6 @@ std::string FolderOf(const std::string& path) {
 }
 
 }  // namespace
-
-bool CommitOutput(const PendingOutput& pending, std::string* reason) {
-  // The data reaches the disk before the file replaces its target.
-  const int fd = ::open(pending.temp.c_str(), O_RDONLY);
-  bool ok = fd >= 0 && ::fdatasync(fd) == 0;
-  if (fd >= 0) ::close(fd);
-  ok = ok && ::rename(pending.temp.c_str(), pending.target.c_str()) == 0;
-  if (!ok) {
-    *reason = std::string("cannot be written: ") + std::strerror(errno);
-    ::unlink(pending.temp.c_str());
-  }
-  return ok;
-}
 
 void SyncFolders(const std::vector<std::string>& targets) {
   std::set<std::string> folders;

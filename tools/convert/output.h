@@ -38,21 +38,11 @@ std::vector<uint8_t> EncodePlayerFile(const GrayPicture& picture, const OutputFo
 std::vector<std::string> OutputWarnings(const std::string& path, const OutputFormat& format, PictureSize size,
                                         const PlayerFiles& player);
 
-// A file written beside its target and not yet renamed over it (nor flushed to disk).
-struct PendingOutput {
-  std::string target;
-  std::string temp;
-};
-
-// Writes the file at host path `path`; false with a one-line reason. With `pending` the file
-// is left beside its target, for CommitOutput; without, it is flushed to disk and renamed
-// over its target at once, and its folder flushed.
+// Writes the file at host path `path`; false with a one-line reason. The file is flushed to
+// disk and renamed over its target, and its folder flushed; with `folderLater` the folder is
+// left for SyncFolders, which flushes it once for all the files written into it.
 bool WriteOutput(const std::string& path, const OutputFormat& format, const GrayPicture& picture,
-                 PlayerFiles* player, std::string* reason, PendingOutput* pending = nullptr);
+                 PlayerFiles* player, std::string* reason, bool folderLater = false);
 
-// Flushes a pending file's data to disk and renames it over its target; false with a reason,
-// and nothing left of it. Its folder is flushed later, by SyncFolders, once for all the files
-// in it.
-bool CommitOutput(const PendingOutput& pending, std::string* reason);
 // Flushes each folder the targets are in, once: the renames reach the disk with them.
 void SyncFolders(const std::vector<std::string>& targets);
