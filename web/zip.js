@@ -13,7 +13,7 @@ const kEncrypted = 0x0001;
 
 let crcTable = null;
 
-function crc32(bytes) {
+export function crc32(bytes) {
   if (crcTable === null) {
     crcTable = new Uint32Array(256);
     for (let n = 0; n < 256; n++) {
@@ -42,7 +42,12 @@ function readDirectory(bytes) {
       break;
     }
   }
-  if (end < 0) throw new ZipError('it is not a zip archive');
+  if (end < 0) {
+    // A zip starts with a local header: one that has it but no end record was cut short.
+    const started = bytes.length >= 4 && view.getUint32(0, true) === kLocalHeader;
+    throw new ZipError(started ? 'it is cut short: the end of the zip (its directory) is missing'
+                               : 'it is not a zip archive');
+  }
   const count = view.getUint16(end + 10, true);
   let offset = view.getUint32(end + 16, true);
   if (count === 0xffff || offset === 0xffffffff) throw new ZipError('it is a ZIP64 archive, which is not read');
