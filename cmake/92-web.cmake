@@ -67,11 +67,11 @@ set(FLIPSHOW_SITE ${CMAKE_BINARY_DIR}/site)
 add_executable(flipshow_web
   ${CMAKE_SOURCE_DIR}/frontend/web_main.cpp
   ${CMAKE_SOURCE_DIR}/frontend/web_backend.cpp
-  ${CMAKE_SOURCE_DIR}/frontend/web_show.cpp
-  ${CMAKE_SOURCE_DIR}/frontend/show_folder.cpp
+  ${CMAKE_SOURCE_DIR}/show/web_show.cpp
+  ${CMAKE_SOURCE_DIR}/show/show_folder.cpp
   # For NameEndsWith; what it has that needs the archive reader and the slideshow (ShowKindOf)
   # is not used, and the linker drops it (or says so, were it ever used).
-  ${CMAKE_SOURCE_DIR}/frontend/show_kind.cpp
+  ${CMAKE_SOURCE_DIR}/show/show_kind.cpp
   ${CMAKE_SOURCE_DIR}/frontend/play_program.cpp
   ${CMAKE_SOURCE_DIR}/frontend/player_probe.cpp)
 target_link_libraries(flipshow_web PRIVATE flipshow_core)

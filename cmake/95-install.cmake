@@ -19,7 +19,7 @@ install(DIRECTORY ${FLIPSHOW_DEMO_DRIVES}/ DESTINATION ${FLIPSHOW_DEMO_INSTALL_D
 file(RELATIVE_PATH demo_from_bin ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}
      ${CMAKE_INSTALL_PREFIX}/${FLIPSHOW_DEMO_INSTALL_DIR})
 file(RELATIVE_PATH demo_beside_program ${CMAKE_BINARY_DIR} ${FLIPSHOW_DEMO_DRIVES})
-target_compile_definitions(flipshow_frontend PRIVATE FLIPSHOW_DEMO_FROM_BIN="${demo_from_bin}"
+target_compile_definitions(flipshow_show PRIVATE FLIPSHOW_DEMO_FROM_BIN="${demo_from_bin}"
                            FLIPSHOW_DEMO_BESIDE_PROGRAM="${demo_beside_program}")
 
 # The menu entry opens the program on a show archive (or plays the demo), under the icon that

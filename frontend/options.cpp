@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "frontend/slideshow.h"
+#include "show/slideshow.h"
 
 namespace {
 

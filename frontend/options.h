@@ -9,7 +9,7 @@
 #include "frontend/command_line.h"
 #include "frontend/key_script.h"
 #include "frontend/run_ending.h"
-#include "frontend/show_kind.h"
+#include "show/show_kind.h"
 
 struct Options {
   std::string root;

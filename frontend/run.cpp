@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "frontend/demo_show.h"
-#include "frontend/drive_setup.h"
+#include "show/demo_show.h"
+#include "show/drive_setup.h"
 #include "frontend/frontends.h"
 #include "frontend/gif_recorder.h"
 #include "frontend/headless_backend.h"

@@ -9,10 +9,10 @@
 #include "frontend/options.h"
 #include "frontend/play_program.h"
 #include "frontend/web_backend.h"
-#include "frontend/web_show.h"
 #include "platform/dos/cp932.h"
 #include "platform/host/runtime.h"
 #include "platform/host/services.h"
+#include "show/web_show.h"
 #include "script/launch_files.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Where the web page puts a zip's entries, and how the unpacked files become drives.
-#include "frontend/web_show.h"
+#include "show/web_show.h"
 
 #include <gtest/gtest.h>
 

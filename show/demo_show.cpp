@@ -1,4 +1,4 @@
-#include "frontend/demo_show.h"
+#include "show/demo_show.h"
 
 #include <algorithm>
 #include <cctype>

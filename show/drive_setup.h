@@ -4,7 +4,7 @@
 #include <string>
 
 #include "frontend/options.h"
-#include "frontend/temp_folder.h"
+#include "show/temp_folder.h"
 
 class RunDrives {
  public:

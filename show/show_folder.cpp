@@ -1,4 +1,4 @@
-#include "frontend/show_folder.h"
+#include "show/show_folder.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,7 +7,7 @@
 #include <map>
 #include <set>
 
-#include "frontend/show_kind.h"
+#include "show/show_kind.h"
 #include "platform/dos/drives.h"
 
 namespace {

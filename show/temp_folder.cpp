@@ -1,4 +1,4 @@
-#include "frontend/temp_folder.h"
+#include "show/temp_folder.h"
 
 #include <fcntl.h>
 #include <signal.h>

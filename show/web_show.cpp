@@ -1,10 +1,10 @@
-#include "frontend/web_show.h"
+#include "show/web_show.h"
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "frontend/show_folder.h"
+#include "show/show_folder.h"
 #include "platform/dos/drives.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "frontend/archive.h"
+#include "show/archive.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-#include "frontend/show_kind.h"
+#include "show/show_kind.h"
 #include "platform/dos/cp932.h"
 
 namespace {

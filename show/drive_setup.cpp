@@ -1,13 +1,13 @@
-#include "frontend/drive_setup.h"
+#include "show/drive_setup.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "frontend/archive.h"
-#include "frontend/show_folder.h"
-#include "frontend/slideshow.h"
+#include "show/archive.h"
+#include "show/show_folder.h"
+#include "show/slideshow.h"
 #include "platform/dos/drives.h"
 
 namespace {

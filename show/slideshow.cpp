@@ -1,4 +1,4 @@
-#include "frontend/slideshow.h"
+#include "show/slideshow.h"
 
 #include <cctype>
 #include <cstdio>
@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "frontend/convert_module.h"
-#include "frontend/show_kind.h"
+#include "show/show_kind.h"
 
 namespace {
 

@@ -22,7 +22,7 @@ struct WebShow {
 // Lays out a show unpacked in `folder`, looking through a folder that wraps it (and passing
 // over the attributes a Mac adds beside it), as the desktop plays a folder: one-letter folders
 // at the top are a device's drives; otherwise it is a folder of scripts, listed by its own
-// FLIPSHOW.TXT or else by its .TXT files (frontend/show_folder.h), the list made in
+// FLIPSHOW.TXT or else by its .TXT files (show/show_folder.h), the list made in
 // `listFolder` (which has no folder for the state file, as on the desktop). False with a
 // one-line reason when the folder holds no script.
 bool LayOutShow(const std::string& folder, const std::string& listFolder, WebShow* show, std::string* error);

@@ -1,11 +1,11 @@
-#include "frontend/show_kind.h"
+#include "show/show_kind.h"
 
 #include <cctype>
 #include <cstring>
 #include <filesystem>
 
-#include "frontend/archive.h"
-#include "frontend/slideshow.h"
+#include "show/archive.h"
+#include "show/slideshow.h"
 
 ShowKind ShowKindOf(const std::string& path) {
   std::error_code ec;
