@@ -153,8 +153,18 @@ function endProgress(what) {
 
 // Fetches `url` whole, telling showProgress as it comes in. Resolves to the response and its bytes.
 async function fetchWithProgress(url, what) {
-  const response = await fetch(url);
-  if (!response.ok || !response.body) return {response, bytes: null};
+  showProgress(what, 0, 0);
+  let response;
+  try {
+    response = await fetch(url);
+  } catch (error) {
+    endProgress(what);
+    throw error;
+  }
+  if (!response.ok || !response.body) {
+    endProgress(what);
+    return {response, bytes: null};
+  }
   const total = Number(response.headers.get('Content-Length')) || 0;
   const reader = response.body.getReader();
   const chunks = [];

@@ -104,10 +104,10 @@ test('a show shared by a link: ?show= loads a zip of drives with CP932 names, an
   const picture = (name) => fs.readFileSync(path.join(demo, 'A/SHOWS/PIC', name));
   const list = cp932('A:\\ショー\\ONE.TXT\r\n' + '\r\n'.repeat(9) + 'A:\\ショー\\TWO.TXT\r\n');
   const files = {
-    'A/ショー/ONE.BMP': picture('CASTLE.BMP'),
-    'A/ショー/TWO.BMP': picture('KEYS.BMP'),
-    'A/ショー/ONE.TXT': 'ONE.BMP xc yc\r\n-k\r\n',
-    'A/ショー/TWO.TXT': 'TWO.BMP\r\n-k\r\n',
+    'A/ショー/ONE.MGB': picture('CASTLE.MGB'),
+    'A/ショー/TWO.MGB': picture('KEYS.MGB'),
+    'A/ショー/ONE.TXT': 'ONE.MGB xc yc\r\n-k\r\n',
+    'A/ショー/TWO.TXT': 'TWO.MGB\r\n-k\r\n',
     'D/DATA/FLIPSHOW/FLIPSHOW.TXT': list,
     'D/登録ｿﾌﾄ/': null,
   };
@@ -223,10 +223,10 @@ function fileSystemPaths(page) {
 test('a dropped folder of scripts plays its .TXT files in name order; a bad zip is refused with its reason', async () => {
   const demo = unpackDemo();
   const files = {
-    'scripts/B.TXT': 'B.BMP\r\n-k\r\n',
-    'scripts/A.TXT': 'A.BMP xc yc\r\n-k\r\n',
-    'scripts/A.BMP': fs.readFileSync(path.join(demo, 'A/SHOWS/PIC/CASTLE.BMP')),
-    'scripts/B.BMP': fs.readFileSync(path.join(demo, 'A/SHOWS/PIC/KEYS.BMP')),
+    'scripts/B.TXT': 'B.MGB\r\n-k\r\n',
+    'scripts/A.TXT': 'A.MGB xc yc\r\n-k\r\n',
+    'scripts/A.MGB': fs.readFileSync(path.join(demo, 'A/SHOWS/PIC/CASTLE.MGB')),
+    'scripts/B.MGB': fs.readFileSync(path.join(demo, 'A/SHOWS/PIC/KEYS.MGB')),
   };
   const tree = writeTree(files);
   const page = await openPage('scale=1&palette=gray');
