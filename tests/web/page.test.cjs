@@ -10,7 +10,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const {env, serve, makeZip, writeTree, unpackDemo, nativeScreen, launch, untilIdle, canvasGrays,
-       screenDifference} = require('./support.cjs');
+       screenDifference, drop} = require('./support.cjs');
 
 let browser;
 let site;
@@ -65,15 +65,6 @@ async function shownSize(page) {
 
 async function waitsNow(page) {
   return page.evaluate(() => window.flipshowPage.idleWaits());
-}
-
-async function drop(page, name, bytes) {
-  await page.evaluate((fileName, base64) => {
-    const data = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
-    const transfer = new DataTransfer();
-    transfer.items.add(new File([data], fileName, {type: 'application/zip'}));
-    document.body.dispatchEvent(new DragEvent('drop', {dataTransfer: transfer, bubbles: true, cancelable: true}));
-  }, name, bytes.toString('base64'));
 }
 
 // Two scripts, F1 and F2, each showing a picture of the demo's.

@@ -6,7 +6,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const {env, serve, makeZip, cp932, writeTree, unpackDemo, nativeScreen, launch, untilIdle, canvasGrays,
-       canvasColours, screenDifference} = require('./support.cjs');
+       canvasColours, screenDifference, drop} = require('./support.cjs');
 
 let browser;
 let site;       // the site and the tests' shows, on 127.0.0.1
@@ -191,15 +191,6 @@ test('the LCD palette at an integer scale (the largest up to ?scale= that fits),
     fs.rmSync(demo, {recursive: true, force: true});
   }
 });
-
-async function drop(page, name, bytes) {
-  await page.evaluate((fileName, base64) => {
-    const data = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
-    const transfer = new DataTransfer();
-    transfer.items.add(new File([data], fileName, {type: 'application/zip'}));
-    document.body.dispatchEvent(new DragEvent('drop', {dataTransfer: transfer, bubbles: true, cancelable: true}));
-  }, name, bytes.toString('base64'));
-}
 
 // Every path in the page's file system outside its devices and the show's folders.
 function fileSystemPaths(page) {
