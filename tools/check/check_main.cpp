@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "show/show_kind.h"
+#include "tools/check/mapped_show.h"
 #include "tools/check/report.h"
 #include "tools/check/show_checker.h"
 
@@ -88,7 +90,17 @@ int CheckMain(const std::vector<std::string>& args, FILE* out, FILE* err) {
     std::fputs(CheckUsage().c_str(), out);
     return 0;
   }
-  std::string program;
+  // An archive is read as it is played: unpacked, its drives or its folder of scripts mapped.
+  MappedShow archive;
+  if (!setup.scriptFile.empty() && ShowKindOf(setup.scriptFile) == ShowKind::kArchive) {
+    if (!archive.Map(setup.scriptFile, &error)) {
+      std::fprintf(err, "flipshow check: %s\n", error.c_str());
+      return archive.status();
+    }
+    const std::string program = setup.program;
+    setup = archive.setup();
+    setup.program = program;
+  }
   if (!MapShowDrives(setup, &error)) {
     std::fprintf(err, "flipshow check: %s\n", error.c_str());
     return 2;

@@ -213,6 +213,11 @@ std::string ShownName(const std::string& cp932) {
   return out;
 }
 
+bool ShowChecker::Use(const std::string& hostPath, FileUse use) {
+  uses_.emplace(hostPath, use);
+  return files_.insert(hostPath).second;
+}
+
 void ShowChecker::CheckShow(const ShowSetup& setup) {
   const PlayerState savedPlayer = player;
   FrameStoreState savedStore;
@@ -286,7 +291,7 @@ void ShowChecker::ReadPieces(DosFile* file, int bufferSize, Reason tooLong, cons
 void ShowChecker::CheckList(const std::string& listDosPath) {
   std::string listHost;
   if (!DosResolvePath(listDosPath.c_str(), DosPathUse::kExisting, &listHost)) return;
-  files_.insert(listHost);
+  Use(listHost, FileUse::kList);
   DosFile* list = DosOpen(listDosPath.c_str(), "r");
   if (list == nullptr) {
     report_->Add(listHost, 0, Reason::kFileUnreadable, {ShownName(listDosPath), std::strerror(errno)});
@@ -341,7 +346,7 @@ void ShowChecker::CheckScript(const Where& from, const std::string& dosPath, con
                               bool hotspotScript) {
   const std::string context = std::string(player.scriptPath, player.scriptDirLen + 1 > 0 ? player.scriptDirLen + 1 : 0);
   if (!scriptsDone_.insert(hostPath + '\n' + context).second) return;
-  files_.insert(hostPath);
+  Use(hostPath, hotspotScript ? FileUse::kHotspotScript : FileUse::kScript);
   ++report_->scripts;
   DosFile* script = DosOpen(dosPath.c_str(), "r");
   if (script == nullptr) {
@@ -489,7 +494,7 @@ void ShowChecker::CheckPicture(const Where& at, const std::string& name) {
   host = Locate(at, Reason::kPictureMissing, Reason::kPictureUnreadable, joined);
   picture_ = {};
   if (host.empty()) return;
-  if (files_.insert(host).second) ++report_->pictures;
+  if (Use(host, FileUse::kPicture)) ++report_->pictures;
   const PictureOutcome outcome = Outcome(joined, host);
   for (const Finding& finding : DescribePicture(ShownName(name), joined, host, outcome)) {
     report_->Add(at.path, at.line, finding.reason, finding.args);
@@ -586,7 +591,7 @@ void ShowChecker::CheckHotspotFile(const std::string& dosPath, const std::string
   const std::string key = hostPath + '\n' + context + '\n' + std::to_string(picture_.width) + "x" +
                           std::to_string(picture_.height) + "\n" + picture_.name;
   if (!scriptsDone_.insert(key).second) return;
-  files_.insert(hostPath);
+  Use(hostPath, FileUse::kHotspotFile);
   // The bytes as on disk, to tell the line of an offset.
   std::string raw;
   DosFile* f = DosOpen(dosPath.c_str(), "rb");

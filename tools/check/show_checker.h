@@ -38,6 +38,9 @@ std::string WithoutLineEnd(const std::string& text);
 // what the running player's state says about the load that just failed (playing).
 enum class PictureSource { kLoad, kPlayerState };
 
+// What the show uses a file it reads for.
+enum class FileUse { kList, kScript, kHotspotScript, kPicture, kHotspotFile };
+
 struct DosFile;
 struct LineSplit;
 
@@ -56,6 +59,8 @@ class ShowChecker {
   void CheckScriptOpen(const std::string& hostPath, int32_t line, const std::string& dosPath);
 
   const std::set<std::string>& files() const { return files_; }
+  // Each of files() with what it is first used for.
+  const std::map<std::string, FileUse>& uses() const { return uses_; }
 
  private:
   struct Where {
@@ -86,10 +91,13 @@ class ShowChecker {
   // Finds a file the player opens; reports one that cannot be opened. "" when it cannot.
   std::string Locate(const Where& at, Reason missing, Reason unreadable, const std::string& dosPath);
   PictureOutcome Outcome(const std::string& dosPath, const std::string& hostPath);
+  // Adds a host file read to files(); true when it is new there.
+  bool Use(const std::string& hostPath, FileUse use);
 
   Report* report_;
   PictureSource pictures_;
   std::set<std::string> files_;
+  std::map<std::string, FileUse> uses_;
   std::set<std::string> scriptsDone_;                 // host path and folder context
   std::map<std::string, PictureOutcome> loads_;       // by host path
   Size picture_;                                      // the picture the current script shows
