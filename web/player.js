@@ -677,7 +677,10 @@ function firstShow() {
   const inline = document.getElementById('flipshow-show');
   const meta = document.querySelector('meta[name="flipshow-show"]');
   if (inline !== null) return {...fromInline(inline.dataset.name || 'the show', inline.textContent.trim()), inline: true};
-  if (meta !== null) return fromUrl(meta.content);
+  if (meta !== null) {
+    const title = document.querySelector('meta[property="og:title"]');
+    return {...fromUrl(meta.content), ...(title !== null ? {name: title.content} : {})};
+  }
   return {...fromUrl('demo.zip'), name: 'the demo show'};
 }
 

@@ -311,3 +311,37 @@ test('the web copy of the demo, its pictures MGB, plays frame for frame as the d
     fs.rmSync(web, {recursive: true, force: true});
   }
 });
+
+test('a published show plays at once: from a static server, and as one file from file://', async () => {
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'flipshow-publish-'));
+  try {
+    const show = path.join(work, 'Holiday');
+    childProcess.execFileSync(env.FLIPSHOW_BINARY, ['new', show]);
+    childProcess.execFileSync(env.FLIPSHOW_BINARY, ['pack', show, path.join(work, 'holiday.fsz')]);
+    const expected = nativeScreen([path.join(work, 'holiday.fsz')], 'wait:1000');
+    childProcess.execFileSync(env.FLIPSHOW_BINARY, ['publish', show, path.join(work, 'site'), '--site', env.FLIPSHOW_SITE]);
+    childProcess.execFileSync(env.FLIPSHOW_BINARY, ['publish', show, path.join(work, 'one'), '--site', env.FLIPSHOW_SITE,
+                                                    '--single-file']);
+    const served = await serve({'/': path.join(work, 'site')});
+    const context = await browser.createBrowserContext();
+    try {
+      for (const url of [`${served.url}/index.html?palette=gray`, `file://${path.join(work, 'one', 'index.html')}?palette=gray`]) {
+        const page = await context.newPage();
+        const errors = [];
+        page.on('pageerror', (error) => errors.push(error.message));
+        await page.goto(url);
+        await untilIdle(page);
+        assert.equal(screenDifference(await canvasGrays(page), expected), '', url);
+        assert.equal(await page.title(), 'Holiday – FLIPSHOW');
+        assert.equal(await page.$eval('#show-name', (e) => e.textContent), 'Holiday');
+        assert.deepEqual(errors, [], url);
+        await page.close();
+      }
+    } finally {
+      await context.close();
+      await served.close();
+    }
+  } finally {
+    fs.rmSync(work, {recursive: true, force: true});
+  }
+});
