@@ -15,8 +15,8 @@ endif()
 option(FLIPSHOW_CONVERT "Build flipshow convert: a module, loaded by that verb alone, with libjpeg and GraphicsMagick"
        ${convert_default})
 
-set(convert_test_sources convert_cli_test.cpp convert_fixture.cpp convert_input_test.cpp convert_output_test.cpp
-    picture_inputs.cpp)
+set(convert_test_sources convert_cli_test.cpp convert_fixture.cpp convert_input_test.cpp convert_options_test.cpp
+    convert_output_test.cpp picture_inputs.cpp)
 list(TRANSFORM convert_test_sources PREPEND ${CMAKE_SOURCE_DIR}/tests/tools/)
 if(NOT FLIPSHOW_CONVERT)
   # The tools' tests and the benchmarks are built without the converter's.
@@ -57,8 +57,9 @@ flipshow_use_picture_writer(flipshow_convert)
 # symbols stay inside, so it never meets the loading program's own player. An archive, so
 # that only the parts the converter calls are linked.
 get_target_property(core_sources flipshow_core SOURCES)
-add_library(flipshow_convert_pic STATIC ${convert_sources} ${core_sources}
+add_library(flipshow_convert_pic STATIC ${convert_sources} ${core_sources} ${FLIPSHOW_COMMAND_LINE_SOURCES}
   ${CMAKE_SOURCE_DIR}/tools/picture_writer.cpp ${CMAKE_SOURCE_DIR}/frontend/png_writer.cpp)
+target_compile_definitions(flipshow_convert_pic PRIVATE FLIPSHOW_VERSION="${PROJECT_VERSION}")
 target_include_directories(flipshow_convert_pic PUBLIC ${CMAKE_SOURCE_DIR} ${FLIPSHOW_STB_INCLUDE})
 target_link_libraries(flipshow_convert_pic PUBLIC ${convert_libraries})
 set_target_properties(flipshow_convert_pic PROPERTIES POSITION_INDEPENDENT_CODE ON

@@ -1,8 +1,10 @@
 #include "frontend/command_line.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -52,6 +54,9 @@ std::string Wrap(const std::string& text, size_t indent, size_t width) {
 
 }  // namespace
 
+const OptionInfo kHelpOption = {"--help", "-h", nullptr, "Help", "print this text and exit", kEveryRun};
+const OptionInfo kVersionOption = {"--version", "-V", nullptr, "Help", "print the version and exit", kEveryRun};
+
 int RunVerb(std::span<const std::string> args, std::span<const Verb> verbs) {
   const Verb* chosen = nullptr;
   for (const Verb& verb : verbs) {
@@ -97,6 +102,63 @@ std::string OptionsUsage(std::span<const OptionInfo* const> options) {
   return out;
 }
 
+std::string VerbUsage(const VerbText& text, std::span<const OptionInfo* const> options) {
+  return text.head + OptionsUsage(options) + text.tail;
+}
+
+std::string VersionText() { return std::string("flipshow ") + FLIPSHOW_VERSION + "\n"; }
+
+std::string BadCommandLine(const VerbText& text, const std::string& reason) {
+  return text.command + ": " + reason + " (see " + text.command + " --help)\n";
+}
+
+int AnswerCommand(CommandAnswer answer, const VerbText& text, std::span<const OptionInfo* const> options,
+                  const std::string& error, std::FILE* out, std::FILE* err) {
+  switch (answer) {
+    case CommandAnswer::kRun:
+      return kRunTheVerb;
+    case CommandAnswer::kHelp:
+      std::fputs(VerbUsage(text, options).c_str(), out);
+      return 0;
+    case CommandAnswer::kVersion:
+      std::fputs(VersionText().c_str(), out);
+      return 0;
+    case CommandAnswer::kBad:
+      break;
+  }
+  std::fputs(BadCommandLine(text, error).c_str(), err);
+  return 2;
+}
+
+namespace {
+
+bool IsFolder(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_directory(path, ec);
+}
+
+}  // namespace
+
+bool TakeRootFolder(const std::string& value, std::string* root, std::string* error) {
+  *root = value;
+  if (IsFolder(value)) return true;
+  *error = "--root: no such folder: " + value;
+  return false;
+}
+
+bool TakeDriveFolder(const std::string& value, std::vector<std::pair<char, std::string>>* drives, std::string* error) {
+  if (value.size() < 3 || value[1] != '=' || !std::isalpha(static_cast<unsigned char>(value[0]))) {
+    *error = "--drive takes X=DIR, not " + value;
+    return false;
+  }
+  if (!IsFolder(value.substr(2))) {
+    *error = "--drive: no such folder: " + value.substr(2);
+    return false;
+  }
+  drives->emplace_back(static_cast<char>(std::toupper(static_cast<unsigned char>(value[0]))), value.substr(2));
+  return true;
+}
+
 bool ExpandValue(const std::string& option, std::string* value, std::string* error, ValueLength length) {
   if (value->empty() || (*value)[0] != '@') return true;
   if (value->rfind("@@", 0) == 0) {
@@ -131,9 +193,14 @@ bool ExpandValue(const std::string& option, std::string* value, std::string* err
 
 bool FindArguments(std::span<const std::string> args, std::span<const OptionInfo* const> options,
                    std::vector<FoundArgument>* found, std::string* error) {
+  bool optionsEnded = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (!arg.empty() && arg[0] != '-') {
+    if (arg == "--" && !optionsEnded) {
+      optionsEnded = true;
+      continue;
+    }
+    if (optionsEnded || (!arg.empty() && arg[0] != '-')) {
       const size_t positional = FindPositional(options);
       if (positional == options.size()) {
         *error = "unexpected argument " + arg;

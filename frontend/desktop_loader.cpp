@@ -59,27 +59,11 @@ std::string ScreenshotPath(const std::string& folder, std::time_t when) {
   return path;
 }
 
-std::string ShowName(const Options& options) {
-  std::string named = options.root;
-  if (!options.shows.empty()) {
-    named = options.shows.front();
-  } else if (named.empty() && !options.drives.empty()) {
-    named = options.drives.front().second;
-  }
-  if (named.empty()) return "";
-  std::error_code ec;
-  fs::path path = fs::absolute(named, ec).lexically_normal();
-  if (!path.has_filename()) path = path.parent_path();  // a folder given with a slash at its end
-  std::string name = path.filename().string();
-  if (options.shows.size() > 1) name += " and " + std::to_string(options.shows.size() - 1) + " more";
-  return name;
-}
-
 std::vector<std::string> DesktopModuleCandidates(const std::string& programPath) {
   return ModuleCandidates(programPath, FLIPSHOW_DESKTOP_MODULE);
 }
 
-std::unique_ptr<Backend> OpenDesktop(const Options& options, std::string* error) {
+std::unique_ptr<Backend> OpenDesktop(const FrontendSettings& given, std::string* error) {
   auto* open = reinterpret_cast<FlipshowDesktopOpen*>(
       LoadModuleEntry(FLIPSHOW_DESKTOP_MODULE, FLIPSHOW_DESKTOP_ENTRY, "the window part", error));
   if (open == nullptr) {
@@ -87,13 +71,12 @@ std::unique_ptr<Backend> OpenDesktop(const Options& options, std::string* error)
     return nullptr;
   }
   DesktopSettings settings;
-  settings.scale = options.scale;
-  settings.fullscreen = options.fullscreen;
-  settings.palette = options.grayPalette ? Palette::kGray : Palette::kLcd;
-  settings.mute = options.mute;
-  settings.battery = options.batteryGiven ? options.battery : -1;
-  const std::string show = ShowName(options);
-  settings.show = show.c_str();
+  settings.scale = given.scale;
+  settings.fullscreen = given.fullscreen;
+  settings.palette = given.grayPalette ? Palette::kGray : Palette::kLcd;
+  settings.mute = given.mute;
+  settings.battery = given.batteryGiven ? given.battery : -1;
+  settings.show = given.showName.c_str();
   static const DesktopHost host = {HostKeyMessageHeld, ViewOrigin, SaveScreenshot};
   char reason[1024] = "";
   std::unique_ptr<Backend> backend(open(kDesktopInterface, &host, &settings, reason, sizeof reason));

@@ -52,78 +52,81 @@ uint16_t KeyCodeByName(const std::string& name) {
   return 0;
 }
 
-bool ParseKeyScript(const std::string& text, std::vector<ScriptedEvent>* events, uint32_t* lastTime,
-                    std::string* error) {
-  events->clear();
+namespace {
+
+// A key list being read: the events so far and the time of the last.
+struct KeyListReader {
+  std::vector<ScriptedEvent>* events;
   uint32_t time = 0;
-  bool afterWait = false;
-  // Takes one entry of the list; false with *error set.
-  auto take = [&](const std::string& item) {
-    const std::string lower = Lower(item);
-    if (lower.rfind("wait:", 0) == 0) {
-      uint32_t ms = 0;
-      if (!ParseCount(item.substr(5), 100000000, &ms)) {
-        *error = "bad wait in the key list: " + item;
-        return false;
-      }
-      if (ms > kLatestKeyTime - time) {
-        *error = "the key list runs past " + std::to_string(kLatestKeyTime) + " ms at " + item;
-        return false;
-      }
-      time += ms;
-      afterWait = true;
-      return true;
-    }
-    HostInput input;
+  bool afterWait = false;  // a wait came since the last key: the next key comes at `time`
+  std::string* error;
+
+  bool Fail(const std::string& why) {
+    *error = why;
+    return false;
+  }
+  bool PastTheEnd(const std::string& item) {
+    return Fail("the key list runs past " + std::to_string(kLatestKeyTime) + " ms at " + item);
+  }
+
+  // "wait:MS".
+  bool TakeWait(const std::string& item) {
+    uint32_t ms = 0;
+    if (!ParseCount(item.substr(5), 100000000, &ms)) return Fail("bad wait in the key list: " + item);
+    if (ms > kLatestKeyTime - time) return PastTheEnd(item);
+    time += ms;
+    afterWait = true;
+    return true;
+  }
+
+  // "Shift+Ctrl+KEY*N": the modifiers, the key and the count.
+  bool ReadKey(const std::string& item, HostInput* input, uint32_t* count) {
     std::string rest = item;
     for (;;) {
       const std::string l = Lower(rest);
       if (l.rfind("shift+", 0) == 0) {
-        input.shift = true;
+        input->shift = true;
         rest = rest.substr(6);
       } else if (l.rfind("ctrl+", 0) == 0) {
-        input.ctrl = true;
+        input->ctrl = true;
         rest = rest.substr(5);
       } else {
         break;
       }
     }
-    uint32_t count = 1;
+    *count = 1;
     if (const size_t star = rest.find('*'); star != std::string::npos) {
-      if (!ParseCount(rest.substr(star + 1), 100000, &count) || count == 0) {
-        *error = "bad repeat count in the key list: " + item;
-        return false;
+      if (!ParseCount(rest.substr(star + 1), 100000, count) || *count == 0) {
+        return Fail("bad repeat count in the key list: " + item);
       }
       rest = rest.substr(0, star);
     }
-    input.key = KeyCodeByName(rest);
-    if (input.key == 0) {
-      *error = "unknown key in the key list: " + item;
-      return false;
-    }
+    input->key = KeyCodeByName(rest);
+    if (input->key == 0) return Fail("unknown key in the key list: " + item);
+    return true;
+  }
+
+  // A key, `count` times, each 1 ms after the event before it unless a wait came between.
+  bool TakeKey(const std::string& item) {
+    HostInput input;
+    uint32_t count = 0;
+    if (!ReadKey(item, &input, &count)) return false;
     if (count > kMostKeys - events->size()) {
-      *error = "the key list holds more than " + std::to_string(kMostKeys) + " keys at " + item;
-      return false;
+      return Fail("the key list holds more than " + std::to_string(kMostKeys) + " keys at " + item);
     }
-    if (count > kLatestKeyTime - time) {
-      *error = "the key list runs past " + std::to_string(kLatestKeyTime) + " ms at " + item;
-      return false;
-    }
+    if (count > kLatestKeyTime - time) return PastTheEnd(item);
     for (uint32_t i = 0; i < count; ++i) {
       if (!afterWait) time += 1;
       afterWait = false;
       events->push_back({time, input});
     }
     return true;
-  };
-  // Entries are separated by commas and by line ends; an empty line, and a comma that ends a
-  // line, separate nothing.
-  size_t lineStart = 0;
-  while (lineStart <= text.size()) {
-    size_t lineEnd = text.find('\n', lineStart);
-    if (lineEnd == std::string::npos) lineEnd = text.size();
-    const std::string line = text.substr(lineStart, lineEnd - lineStart);
-    lineStart = lineEnd + 1;
+  }
+
+  bool Take(const std::string& item) { return Lower(item).rfind("wait:", 0) == 0 ? TakeWait(item) : TakeKey(item); }
+
+  // One line's entries, separated by commas; a comma that ends the line separates nothing.
+  bool TakeLine(const std::string& line) {
     size_t start = 0;
     while (start <= line.size()) {
       size_t end = line.find(',', start);
@@ -132,12 +135,28 @@ bool ParseKeyScript(const std::string& text, std::vector<ScriptedEvent>* events,
       start = end + 1;
       if (item.empty()) {
         if (end == line.size()) break;
-        *error = "empty entry in the key list";
-        return false;
+        return Fail("empty entry in the key list");
       }
-      if (!take(item)) return false;
+      if (!Take(item)) return false;
     }
+    return true;
   }
-  *lastTime = time;
+};
+
+}  // namespace
+
+bool ParseKeyScript(const std::string& text, std::vector<ScriptedEvent>* events, uint32_t* lastTime,
+                    std::string* error) {
+  events->clear();
+  KeyListReader reader{events, 0, false, error};
+  // Entries are separated by commas and by line ends; an empty line separates nothing.
+  size_t lineStart = 0;
+  while (lineStart <= text.size()) {
+    size_t lineEnd = text.find('\n', lineStart);
+    if (lineEnd == std::string::npos) lineEnd = text.size();
+    if (!reader.TakeLine(text.substr(lineStart, lineEnd - lineStart))) return false;
+    lineStart = lineEnd + 1;
+  }
+  *lastTime = reader.time;
   return true;
 }

@@ -71,25 +71,9 @@ bool TakeDelay(Options* o, const std::string& v, std::string* error) {
   return true;
 }
 
-bool TakeRoot(Options* o, const std::string& v, std::string* error) {
-  o->root = v;
-  if (IsFolder(v)) return true;
-  *error = "--root: no such folder: " + v;
-  return false;
-}
+bool TakeRoot(Options* o, const std::string& v, std::string* error) { return TakeRootFolder(v, &o->root, error); }
 
-bool TakeDrive(Options* o, const std::string& v, std::string* error) {
-  if (v.size() < 3 || v[1] != '=' || !std::isalpha(static_cast<unsigned char>(v[0]))) {
-    *error = "--drive takes X=DIR, not " + v;
-    return false;
-  }
-  if (!IsFolder(v.substr(2))) {
-    *error = "--drive: no such folder: " + v.substr(2);
-    return false;
-  }
-  o->drives.emplace_back(static_cast<char>(std::toupper(static_cast<unsigned char>(v[0]))), v.substr(2));
-  return true;
-}
+bool TakeDrive(Options* o, const std::string& v, std::string* error) { return TakeDriveFolder(v, &o->drives, error); }
 
 bool TakeKeys(Options* o, const std::string& v, std::string* error) {
   std::string why;
@@ -189,13 +173,12 @@ const OptionSpec<Options> kPlayOptions[] = {
       "holding either, unpacked into a temporary folder; or picture files, a slideshow. Nothing is written into "
       "the show", kEveryRun}, TakeShow},
 
-    {{"--root", nullptr, "DIR", "Drives", "drive X: is the folder DIR/X (or DIR/x)", kEveryRun}, TakeRoot},
-    {{"--drive", nullptr, "X=DIR", "Drives", "drive X: is DIR (repeatable; wins over --root)", kEveryRun}, TakeDrive},
+    {kRootOption, TakeRoot},
+    {kDriveOption, TakeDrive},
     {{"--demo", nullptr, nullptr, "Drives", "unless a show, --root or --drive is given, play the bundled demo "
       "show from your own copy of it, made on first use in $XDG_DATA_HOME/flipshow/demo "
       "(~/.local/share/flipshow/demo), which keeps the show chosen last", kEveryRun}, TakeSwitch<&Options::demo>},
-    {{"--program", nullptr, "DOSPATH", "Drives", "the program's own path as the player sees it (default "
-      "A:\\FLIPSH10.EXE)", kEveryRun}, TakeText<&Options::program>},
+    {kProgramOption, TakeText<&Options::program>},
 
     {{"--delay", nullptr, "MS", "Slideshow", "each picture for MS milliseconds (100 to 60000, in steps of 100) "
       "instead of until Enter", kEveryRun}, TakeDelay},
@@ -254,32 +237,30 @@ const OptionSpec<Options> kPlayOptions[] = {
       kEveryRun}, TakeSwitch<&Options::quiet>},
     {{"--strict", nullptr, nullptr, "Diagnostics", "diagnostics on, and exit status 1 when any error happened",
       kHeadlessRun}, TakeSwitch<&Options::strict>},
-
-    {{"--help", "-h", nullptr, "Help", "print this text and exit", kEveryRun}, TakeSwitch<&Options::help>},
-    {{"--version", "-V", nullptr, "Help", "print the version and exit", kEveryRun},
-     TakeSwitch<&Options::version>},
 };
 
 }  // namespace
 
 std::span<const OptionSpec<Options>> PlayOptions() { return kPlayOptions; }
 
-std::string UsageText() {
-  return "usage: flipshow [options] [SHOW]\n"
-         "Plays picture scripts of the pocket computer's 640 x 240 four-gray screen, in a window, or\n"
-         "headless with --headless.\n" +
-         OptionsUsage(InfosOf(PlayOptions())) +
-         "\nEvery value can also be given as --option=VALUE, and read from a file as @FILE (@@ for a\n"
-         "value that starts with @).\n"
-         "\nKeys in the window, besides the player's (Enter, the cursor keys, F1-F10, Alt, Escape,\n"
-         "Home, Page Up/Down); they mean nothing to the player:\n"
-         "  q, Ctrl+Q, Ctrl+W  close the window, as its close button does (the state file is saved)\n"
-         "  F11                fullscreen, and back\n"
-         "  F12                save the screen as flipshow-YYYYMMDD-HHMMSS.png in $XDG_PICTURES_DIR\n"
-         "                     or the current folder\n"
-         "Alt goes to the player when it is let go with no other key pressed meanwhile (Alt+Tab is\n"
-         "not the Alt key). The title shows the view and its centre while the cursor keys move it.\n";
+VerbText PlayText() {
+  return {"flipshow",
+          "usage: flipshow [options] [SHOW]\n"
+          "Plays picture scripts of the pocket computer's 640 x 240 four-gray screen, in a window, or\n"
+          "headless with --headless.\n",
+          "\nEvery value can also be given as --option=VALUE, and read from a file as @FILE (@@ for a\n"
+          "value that starts with @).\n"
+          "\nKeys in the window, besides the player's (Enter, the cursor keys, F1-F10, Alt, Escape,\n"
+          "Home, Page Up/Down); they mean nothing to the player:\n"
+          "  q, Ctrl+Q, Ctrl+W  close the window, as its close button does (the state file is saved)\n"
+          "  F11                fullscreen, and back\n"
+          "  F12                save the screen as flipshow-YYYYMMDD-HHMMSS.png in $XDG_PICTURES_DIR\n"
+          "                     or the current folder\n"
+          "Alt goes to the player when it is let go with no other key pressed meanwhile (Alt+Tab is\n"
+          "not the Alt key). The title shows the view and its centre while the cursor keys move it.\n"};
 }
+
+std::string UsageText() { return VerbUsage(PlayText(), VerbOptionInfos(PlayOptions())); }
 
 std::string HintText() {
   return "flipshow plays picture scripts; say what to play:\n"
@@ -320,27 +301,32 @@ bool CheckShows(Options* o, const std::vector<const OptionInfo*>& given, std::st
   return true;
 }
 
-bool ParseOptions(std::span<const std::string> args, Options* o, std::string* error) {
+CommandAnswer ParsePlayCommand(std::span<const std::string> args, Options* o, std::string* error) {
   std::vector<const OptionInfo*> given;
-  if (!ParseArguments(args, PlayOptions(), o, &given, error)) return false;
-  if (!o->help && !o->version && !CheckShows(o, given, error)) return false;
-  if (!o->headless && !o->help && !o->version) {
+  const CommandAnswer answer = ParseCommand(args, PlayOptions(), o, &given, error);
+  if (answer != CommandAnswer::kRun) return answer;
+  if (!CheckShows(o, given, error)) return CommandAnswer::kBad;
+  if (!o->headless) {
     // Options of headless runs only are refused in a window run (in the table's order); the
     // window's options are taken in a headless run too, and change nothing there.
     for (const OptionSpec<Options>& spec : PlayOptions()) {
       if ((spec.info.runs & kWindowRun) != 0) continue;
       if (std::find(given.begin(), given.end(), &spec.info) == given.end()) continue;
       *error = std::string(spec.info.name) + " is for headless runs only: add --headless";
-      return false;
+      return CommandAnswer::kBad;
     }
   }
   if (o->loops != 0 && o->record.empty()) {
     *error = "--loop is for --record";
-    return false;
+    return CommandAnswer::kBad;
   }
   if (!o->untilGiven) {
     o->ending = !o->record.empty() || o->autoEnterGiven ? RunEnd::kLoop : RunEnd::kAtTime;
     o->until = o->lastKeyTime + kLastScreenMs;  // keys come by kLatestKeyTime, well before the latest run time
   }
-  return true;
+  return CommandAnswer::kRun;
+}
+
+bool ParseOptions(std::span<const std::string> args, Options* o, std::string* error) {
+  return ParsePlayCommand(args, o, error) != CommandAnswer::kBad;
 }

@@ -16,6 +16,9 @@ struct Options {
   std::vector<std::pair<char, std::string>> drives;
   std::string program = "A:\\FLIPSH10.EXE";  // UTF-8 as given; converted to CP932 for the player
   bool headless = false;
+  // The frontend to play on, by name; "" for the one --headless chooses (headless, or else the
+  // desktop). Set by the program's callers, not on the command line.
+  std::string frontend;
   std::vector<ScriptedEvent> keys;
   uint32_t lastKeyTime = 0;
   bool untilGiven = false;
@@ -54,17 +57,19 @@ struct Options {
   uint32_t delay = 0;
   std::string fit;
   bool demo = false;  // the bundled demo show, from the user's copy of it, when no other is named
-  bool help = false;
-  bool version = false;
 };
 
 // The play run's options, in the order the usage text lists them.
 std::span<const OptionSpec<Options>> PlayOptions();
 
-// Parses the play run's arguments. Returns false with a one-line message in *error for a bad
-// command line.
+// Parses the play run's arguments (--help and --version too): kBad with a one-line message in
+// *error for a bad command line.
+CommandAnswer ParsePlayCommand(std::span<const std::string> args, Options* options, std::string* error);
+// The same, false for a bad command line and true for any other.
 bool ParseOptions(std::span<const std::string> args, Options* options, std::string* error);
-// The --help text.
+// What the play run's usage text says around its options.
+VerbText PlayText();
+// The --help text of the play run (without the list of verbs).
 std::string UsageText();
 // What flipshow says when it is given nothing at all: how to play something.
 std::string HintText();

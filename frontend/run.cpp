@@ -1,6 +1,7 @@
 #include "frontend/run.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -8,7 +9,6 @@
 #include "show/drive_setup.h"
 #include "frontend/frontends.h"
 #include "frontend/gif_recorder.h"
-#include "frontend/headless_backend.h"
 #include "frontend/module_loader.h"
 #include "frontend/play_program.h"
 #include "frontend/run_outputs.h"
@@ -29,6 +29,48 @@ int Refuse(const std::string& why, int status = 2) {
   return status;
 }
 
+// Options that ask for what not every frontend can do.
+struct Need {
+  unsigned capability;
+  bool (*given)(const Options& options);
+  const char* option;
+};
+const Need kNeeds[] = {
+    {kScriptedKeys, [](const Options& o) { return !o.keys.empty(); }, "--keys"},
+    {kFrames, [](const Options& o) { return !o.frames.empty(); }, "--frames"},
+    {kRecording, [](const Options& o) { return !o.record.empty(); }, "--record"},
+};
+
+// False with a one-line reason when the options ask for what the frontend cannot do.
+bool FrontendCanPlay(const Frontend& frontend, const Options& options, std::string* why) {
+  for (const Need& need : kNeeds) {
+    if ((frontend.capabilities & need.capability) != 0 || !need.given(options)) continue;
+    *why = std::string(need.option) + " is not for the " + frontend.name + " frontend";
+    return false;
+  }
+  return true;
+}
+
+FrontendSettings SettingsFor(const Options& options) {
+  FrontendSettings s;
+  s.keys = options.keys;
+  s.until = options.until;
+  s.ending = options.ending;
+  s.autoEnterGiven = options.autoEnterGiven;
+  s.autoEnter = options.autoEnter;
+  s.battery = options.battery;
+  s.batteryGiven = options.batteryGiven;
+  s.progress = !options.quiet;
+  s.progressAtOnce = !options.record.empty();
+  s.frames = options.frames;
+  s.scale = options.scale;
+  s.fullscreen = options.fullscreen;
+  s.grayPalette = options.grayPalette;
+  s.mute = options.mute;
+  s.showName = ShowName(options);
+  return s;
+}
+
 // Plays the player from its entry with the program path as its only argument.
 int16_t Play(Backend* backend, const std::string& program, CallLog* log) {
   BeginPlay(backend);
@@ -40,6 +82,27 @@ int16_t Play(Backend* backend, const std::string& program, CallLog* log) {
 }
 
 }  // namespace
+
+std::string ShowName(const Options& options) {
+  std::string named = options.root;
+  if (!options.shows.empty()) {
+    named = options.shows.front();
+  } else if (named.empty() && !options.drives.empty()) {
+    named = options.drives.front().second;
+  }
+  if (named.empty()) return "";
+  std::error_code ec;
+  std::filesystem::path path = std::filesystem::absolute(named, ec).lexically_normal();
+  if (!path.has_filename()) path = path.parent_path();  // a folder given with a slash at its end
+  std::string name = path.filename().string();
+  if (options.shows.size() > 1) name += " and " + std::to_string(options.shows.size() - 1) + " more";
+  return name;
+}
+
+std::string FrontendNameFor(const Options& options) {
+  if (!options.frontend.empty()) return options.frontend;
+  return options.headless ? kHeadlessFrontend : kDesktopFrontend;
+}
 
 int RunPlayer(const Options& given) {
   std::string why;
@@ -53,15 +116,15 @@ int RunPlayer(const Options& given) {
   std::string program;
   if (!drives.Map(options, &program, &why)) return Refuse(why, drives.FailureStatus());
   if (options.heapLimit != 0) HeapSetBudget(options.heapLimit);
-  const Frontend* frontend = ChooseFrontend(options, &why);
-  if (frontend == nullptr) return Refuse(why);
-  const std::unique_ptr<Backend> backend = frontend->open(options, &why);
+  const Frontend* frontend = ChooseFrontend(FrontendNameFor(options), &why);
+  if (frontend == nullptr || !FrontendCanPlay(*frontend, options, &why)) return Refuse(why);
+  const FrontendSettings settings = SettingsFor(options);
+  const std::unique_ptr<Backend> backend = frontend->open(settings, &why);
   if (backend == nullptr) return Refuse(why);
   // Opened once the run is sure to start, so a run that cannot leaves no recording and no log.
   std::unique_ptr<GifRecorder> recording;
   if (!OpenRecording(options, &recording, &why)) return Refuse(why, kRecordingFailed);
-  HeadlessBackend* headless = frontend->headless ? static_cast<HeadlessBackend*>(backend.get()) : nullptr;
-  if (recording != nullptr && headless != nullptr) headless->RecordInto(recording.get());
+  if (recording != nullptr) frontend->record(*backend, recording.get());
   CallLog log;
   if (!log.Open(options.log, options.logCompact, &why)) return Refuse(why);
 
@@ -70,14 +133,14 @@ int RunPlayer(const Options& given) {
   std::unique_ptr<PlayDiagnostics> diagnostics;
   std::unique_ptr<DiagnosingBackend> watched;
   if (shown || options.strict) {
-    std::FILE* lines = headless != nullptr ? headless->LinesAboveProgress() : stderr;  // beside a progress line
+    std::FILE* lines = frontend->lines != nullptr ? frontend->lines(*backend) : stderr;  // beside a progress line
     diagnostics = std::make_unique<PlayDiagnostics>(shown ? lines : nullptr);
     watched = std::make_unique<DiagnosingBackend>(backend.get(), diagnostics.get());
   }
   Backend* played = watched != nullptr ? watched.get() : backend.get();
   // --watch: a change to a file of the show closes the window from inside and plays again.
   std::unique_ptr<WatchingBackend> watching;
-  if (options.watch && !frontend->headless) {
+  if (options.watch && (frontend->capabilities & kWindow) != 0) {
     drives.KeepStateWhilePlaying();
     watching = std::make_unique<WatchingBackend>(played);
     played = watching.get();
@@ -97,7 +160,7 @@ int RunPlayer(const Options& given) {
   diagnostics.reset();
 
   std::vector<std::string> problems = WriteScreenOutputs(options);
-  if (frontend->finish != nullptr && !frontend->finish(*backend, options, &why)) problems.push_back(why);
+  if (frontend->finish != nullptr && !frontend->finish(*backend, settings, &why)) problems.push_back(why);
   for (const std::string& problem : problems) status = Refuse(problem);
   if (recording != nullptr && !recording->Finish(backend->Now(), &why)) status = Refuse(why, kRecordingFailed);
   return status;

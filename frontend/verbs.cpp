@@ -20,19 +20,11 @@ int PlayMain(std::span<const std::string> args) {
   }
   Options options;
   std::string error;
-  if (!ParseOptions(args, &options, &error)) {
-    std::fprintf(stderr, "flipshow: %s (see flipshow --help)\n", error.c_str());
-    return 2;
-  }
-  if (options.help) {
-    std::fputs((UsageText() + VerbsUsage(FlipshowVerbs())).c_str(), stdout);
-    return 0;
-  }
-  if (options.version) {
-    std::printf("flipshow %s\n", FLIPSHOW_VERSION);
-    return 0;
-  }
-  return RunPlayer(options);
+  const CommandAnswer answer = ParsePlayCommand(args, &options, &error);
+  VerbText text = PlayText();
+  text.tail += VerbsUsage(FlipshowVerbs());
+  const int answered = AnswerCommand(answer, text, VerbOptionInfos(PlayOptions()), error, stdout, stderr);
+  return answered != kRunTheVerb ? answered : RunPlayer(options);
 }
 
 // flipshow check [the arguments of a play run]: the show's problems in plain words.
@@ -63,9 +55,12 @@ int PublishVerb(std::span<const std::string> args) { return PublishMain({args.be
 int ThumbnailVerb(std::span<const std::string> args) { return ThumbnailMain({args.begin(), args.end()}); }
 
 const Verb kVerbs[] = {
-    {nullptr, "play picture scripts, in a window or headless", PlayMain},
-    {"check", "read a show as the player would, without playing it, and report its problems", CheckVerb},
-    {"new", "make a drive tree for a new show: DIR/A/SHOW, its list file and state folder", NewVerb},
+    {nullptr, "play picture scripts, in a window or headless", PlayMain,
+     [] { return VerbOptionInfos(PlayOptions()); }},
+    {"check", "read a show as the player would, without playing it, and report its problems", CheckVerb,
+     CheckOptionInfos},
+    {"new", "make a drive tree for a new show: DIR/A/SHOW, its list file and state folder", NewVerb,
+     NewShowOptionInfos},
     {"convert", "make pictures into the player's BMP and MGB files, in its four grays and at a size it shows, "
                 "or into PNG previews of them", ConvertVerb},
     {"pack", "check a show and write one zip (.fsz) of exactly the files it uses, the same bytes every time",

@@ -101,17 +101,79 @@ int32_t LoadBmp(DosFile* stream) {
   return ConvertBmpRows(width, height, static_cast<int16_t>(bitCount), stream) != 0 ? 1 : 0;
 }
 
-// The picture formats, chosen by how the file name ends; the contents play no part. Each
-// reader gets the stream at offset 0 and returns LoadPicture's status. The last entry, with
-// no name ending, reads every other name.
-struct PictureFormat {
-  const char* nameEnding;
-  int32_t (*read)(DosFile* stream);
+bool StartsWith(const uint8_t* head, size_t got, const char* signature, size_t n) {
+  return got >= n && std::memcmp(head, signature, n) == 0;
+}
+
+bool BmpStart(const uint8_t* head, size_t got) { return StartsWith(head, got, "BM", 2); }
+// An MGB begins with its type byte, 0 plain or 1 coded, and keeps its width at 4 and its
+// height at 8.
+bool MgbStart(const uint8_t* head, size_t got) {
+  return got >= 12 && head[0] <= 1 && (head[1] | head[2] | head[3] | head[6] | head[7] | head[10] | head[11]) == 0 &&
+         ReadLe16(head + 4) != 0 && ReadLe16(head + 8) != 0;
+}
+bool PngStart(const uint8_t* head, size_t got) { return StartsWith(head, got, "\x89PNG\r\n\x1a\n", 8); }
+bool JpegStart(const uint8_t* head, size_t got) { return StartsWith(head, got, "\xFF\xD8\xFF", 3); }
+bool GifStart(const uint8_t* head, size_t got) {
+  return StartsWith(head, got, "GIF87a", 6) || StartsWith(head, got, "GIF89a", 6);
+}
+bool PnmStart(const uint8_t* head, size_t got) {
+  return got >= 3 && head[0] == 'P' && head[1] >= '1' && head[1] <= '7' &&
+         (head[2] == ' ' || head[2] == '\t' || head[2] == '\r' || head[2] == '\n' || head[2] == '#');
+}
+bool NoStart(const uint8_t*, size_t) { return false; }
+
+// The width and height fields, their low 16 bits read as signed numbers.
+bool BmpSize(const uint8_t* head, size_t got, int32_t* width, int32_t* height) {
+  if (got < kFileHeaderBytes + kInfoHeaderBytes) return false;
+  *width = static_cast<int16_t>(ReadLe16(head + kFileHeaderBytes + 4));
+  *height = static_cast<int16_t>(ReadLe16(head + kFileHeaderBytes + 8));
+  return true;
+}
+bool MgbSize(const uint8_t* head, size_t got, int32_t* width, int32_t* height) {
+  if (got < 12) return false;
+  *width = ReadLe16(head + 4);
+  *height = ReadLe16(head + 8);
+  return true;
+}
+bool PngSize(const uint8_t* head, size_t got, int32_t* width, int32_t* height) {
+  if (got < 24) return false;
+  const auto be32 = [&](size_t at) {
+    return static_cast<int32_t>(static_cast<uint32_t>(head[at]) << 24 | static_cast<uint32_t>(head[at + 1]) << 16 |
+                                static_cast<uint32_t>(head[at + 2]) << 8 | head[at + 3]);
+  };
+  *width = be32(16);
+  *height = be32(20);
+  return true;
+}
+bool GifSize(const uint8_t* head, size_t got, int32_t* width, int32_t* height) {
+  if (got < 10) return false;
+  *width = ReadLe16(head + 6);
+  *height = ReadLe16(head + 8);
+  return true;
+}
+
+}  // namespace
+
+const PictureKind kPictureKinds[] = {
+    {"MGB", {".MGB"}, PictureUse::kPlayed, false, MgbStart, LoadMgb, MgbSize},
+    {"BMP", {".BMP", ".DIB"}, PictureUse::kPlayed, true, BmpStart, LoadBmp, BmpSize},
+    {"PNG", {".PNG"}, PictureUse::kConverted, false, PngStart, nullptr, PngSize},
+    {"JPEG", {".JPG", ".JPEG", ".JPE"}, PictureUse::kConverted, false, JpegStart, nullptr, nullptr},
+    {"GIF", {".GIF"}, PictureUse::kConverted, false, GifStart, nullptr, GifSize},
+    {"PNM", {".PNM", ".PBM", ".PGM", ".PPM"}, PictureUse::kConverted, false, PnmStart, nullptr, nullptr},
+    {"TGA", {".TGA"}, PictureUse::kConverted, false, NoStart, nullptr, nullptr},
 };
-constexpr PictureFormat kPictureFormats[] = {
-    {".MGB", LoadMgb},
-    {nullptr, LoadBmp},
-};
+const int kPictureKindCount = static_cast<int>(sizeof kPictureKinds / sizeof kPictureKinds[0]);
+
+namespace {
+
+bool HasKindEnding(const PictureKind& kind, const char* path) {
+  for (const char* ending : kind.endings) {
+    if (ending != nullptr && HasNameEnding(path, ending)) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -119,12 +181,37 @@ int16_t SkipForward(DosFile* stream, int32_t bytes) {
   return bytes > 0 && DosSeek(stream, bytes, kDosSeekCur) != 0 ? -1 : 0;
 }
 
+const PictureKind* PlayedKindOf(const char* path) {
+  const PictureKind* fallback = nullptr;
+  for (const PictureKind& kind : kPictureKinds) {
+    if (kind.read == nullptr) continue;
+    if (kind.fallback) {
+      if (fallback == nullptr) fallback = &kind;
+    } else if (HasKindEnding(kind, path)) {
+      return &kind;
+    }
+  }
+  return fallback;
+}
+
+const PictureKind* KindByName(const char* path) {
+  for (const PictureKind& kind : kPictureKinds) {
+    if (HasKindEnding(kind, path)) return &kind;
+  }
+  return nullptr;
+}
+
+const PictureKind* KindByBytes(const uint8_t* head, size_t got) {
+  for (const PictureKind& kind : kPictureKinds) {
+    if (kind.startsLike(head, got)) return &kind;
+  }
+  return nullptr;
+}
+
 int32_t LoadPicture(const char* path) {
   DosFile* stream = DosOpen(path, "rb");
   if (stream == nullptr) return 2;
-  const PictureFormat* format = kPictureFormats;
-  while (format->nameEnding != nullptr && !HasNameEnding(path, format->nameEnding)) ++format;
-  const int32_t status = format->read(stream);
+  const int32_t status = PlayedKindOf(path)->read(stream);
   DosClose(stream);
   return status;
 }

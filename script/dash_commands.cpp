@@ -5,14 +5,13 @@
 #include "platform/dos/stream.h"
 #include "platform/host/services.h"
 #include "script/hotspot_jump.h"
+#include "script/player_rules.h"
 #include "script/text_routines.h"
 
 namespace {
 
-constexpr int16_t kTenthsCap = 600;
-
 // "-k": wait for Enter, with a wrap mode for scrolling meanwhile.
-int16_t WaitForEnter(const char* line) {
+int16_t WaitForEnter(char* line, int16_t) {
   player.waitingForKey = 1;
   const char c = line[2 + SkipBlanks(line + 2)];
   player.wrapMode = c == '-' ? int16_t{1} : c == '|' ? int16_t{2} : c == '+' ? int16_t{3} : int16_t{0};
@@ -20,16 +19,16 @@ int16_t WaitForEnter(const char* line) {
 }
 
 // "-c": fill the screen with one gray level.
-int16_t Fill(const char* line) {
-  int16_t level = 1;
+int16_t Fill(char* line, int16_t) {
+  int16_t level = kFillLevelDefault;
   int16_t number = 0;
-  if (DosScanInt(line + 2, &number) == 1) level = number >= 0 && number <= 3 ? number : int16_t{1};
+  if (DosScanInt(line + 2, &number) == 1) level = number >= 0 && number <= 3 ? number : kFillLevelDefault;
   FillScreen(level);
   return 0;
 }
 
 // "-b": beep each frequency,duration pair; 1400,2 when none can be read.
-int16_t Beep(const char* line) {
+int16_t Beep(char* line, int16_t) {
   bool played = false;
   int16_t pos = 2;
   while (line[pos] != '\0') {
@@ -45,7 +44,7 @@ int16_t Beep(const char* line) {
 }
 
 // "-x" and "-y": automatic scrolling; the command letter is the first scroll setting.
-int16_t AutoScroll(const char* line, int16_t length) {
+int16_t AutoScroll(char* line, int16_t length) {
   StopAutoScroll();
   int16_t pos = 1;
   while (pos < length) {
@@ -64,7 +63,7 @@ int16_t AutoScroll(const char* line, int16_t length) {
       int16_t tenths = 0;
       if (DosScanInt(line + pos, &tenths) == 1) {
         if (tenths > kTenthsCap) tenths = kTenthsCap;
-        player.autoInterval = static_cast<uint16_t>(tenths * 100);
+        player.autoInterval = static_cast<uint16_t>(tenths * kMillisecondsPerTenth);
       }
     }
     pos = static_cast<int16_t>(pos + TokenLength(line + pos));
@@ -80,7 +79,13 @@ int16_t AutoScroll(const char* line, int16_t length) {
 }
 
 // "-p": set the host setting and hand it to the host at once.
-int16_t SetHostSetting(const char* line) {
+// "-a": show or hide the battery indicator.
+int16_t ToggleBattery(char*, int16_t) {
+  player.showBattery = static_cast<int16_t>(player.showBattery ^ 1);
+  return 0;
+}
+
+int16_t SetHostSetting(char* line, int16_t) {
   int16_t value = 0;
   if (DosScanInt(line + 2, &value) == 1) {
     player.hostSetting = value;
@@ -89,34 +94,44 @@ int16_t SetHostSetting(const char* line) {
   return 0;
 }
 
+int16_t HotspotJump(char* line, int16_t length) { return RunHotspotJump(line, length); }
+
 // '-' and anything else: a pause of that many tenths of a second (10 when none is read).
-int16_t Pause(const char* line) {
-  int16_t tenths = 10;
+int16_t Pause(char* line, int16_t) {
+  int16_t tenths = kDefaultPauseTenths;
   if (DosScanInt(line + 1, &tenths) == 1) {
     if (tenths > kTenthsCap) tenths = kTenthsCap;
   } else {
-    tenths = 10;
+    tenths = kDefaultPauseTenths;
   }
   player.stepTimer = 1;
-  if (HostSetTimer(player.mainWindow, 1, static_cast<uint16_t>(tenths * 100)) == 0) player.stepTimer = 0;
+  if (HostSetTimer(player.mainWindow, 1, static_cast<uint16_t>(tenths * kMillisecondsPerTenth)) == 0) {
+    player.stepTimer = 0;
+  }
   return 0;
 }
 
 }  // namespace
 
-int16_t RunDashCommand(char* line, int16_t length) {
-  const char letter = line[1] == '\0' ? '\0' : static_cast<char>(line[1] | 0x20);
-  switch (letter) {
-    case 'k': return WaitForEnter(line);
-    case 'c': return Fill(line);
-    case 'b': return Beep(line);
-    case 'a':
-      player.showBattery = static_cast<int16_t>(player.showBattery ^ 1);
-      return 0;
-    case 'x':
-    case 'y': return AutoScroll(line, length);
-    case 'p': return SetHostSetting(line);
-    case 'h': return RunHotspotJump(line, length);
-    default: return Pause(line);
-  }
+// The commands in the order their letters are tested; the pause takes every other letter.
+const DashCommand kDashCommands[] = {
+    {'k', WaitForEnter, DashCheck::kWrapMode, "wait for Enter"},
+    {'c', Fill, DashCheck::kGrayLevel, "fill the screen with a gray level"},
+    {'b', Beep, DashCheck::kBeepPairs, "beep"},
+    {'a', ToggleBattery, DashCheck::kNoArgument, "show or hide the battery indicator"},
+    {'x', AutoScroll, DashCheck::kAutoScroll, "scroll automatically"},
+    {'y', AutoScroll, DashCheck::kAutoScroll, "scroll automatically"},
+    {'p', SetHostSetting, DashCheck::kNumber, "set the host setting"},
+    {'h', HotspotJump, DashCheck::kHotspotFile, "jump through a hotspot file"},
+    {'\0', Pause, DashCheck::kPause, "pause"},
+};
+const int kDashCommandCount = static_cast<int>(sizeof kDashCommands / sizeof kDashCommands[0]);
+
+const DashCommand& DashCommandFor(char second) {
+  const char letter = second == '\0' ? '\0' : static_cast<char>(second | 0x20);
+  const DashCommand* command = kDashCommands;
+  while (command->letter != '\0' && command->letter != letter) ++command;
+  return *command;
 }
+
+int16_t RunDashCommand(char* line, int16_t length) { return DashCommandFor(line[1]).run(line, length); }

@@ -5,12 +5,12 @@
 #include "app/player_state.h"
 #include "platform/dos/stream.h"
 #include "platform/host/screen.h"
+#include "script/player_rules.h"
 #include "script/script_step.h"
 #include "script/text_routines.h"
 
 namespace {
 
-constexpr int kHotspotNameSize = 80;  // 79 characters and the terminator
 constexpr int64_t kFarthest = 2048000000;
 
 int16_t depth = 0;

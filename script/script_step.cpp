@@ -8,6 +8,7 @@
 #include "platform/host/screen.h"
 #include "platform/host/services.h"
 #include "script/dash_commands.h"
+#include "script/player_rules.h"
 #include "script/text_routines.h"
 
 namespace {
@@ -18,13 +19,12 @@ int16_t TruncateToFour(int16_t v) { return static_cast<int16_t>(v / 4 * 4); }
 
 // Applies one placement option starting at `option` (its first character is not a blank).
 void ApplyOption(const char* option) {
-  const char letter = LowerAscii(option[0]);
-  if (letter != 'x' && letter != 'y' && letter != 'h' && letter != 'v') return;
-  const bool horizontal = letter == 'x' || letter == 'h';
-  const int16_t wrapBit = horizontal ? int16_t{1} : int16_t{2};
+  const PlacementOption* rule = PlacementOptionFor(option[0]);
+  if (rule == nullptr) return;
+  const int16_t wrapBit = rule->horizontal ? int16_t{1} : int16_t{2};
   const char second = option[1];
   if (LowerAscii(second) == 'c') {
-    if (horizontal) {
+    if (rule->horizontal) {
       player.viewX = static_cast<int16_t>(player.viewWidth / 2 - kScreenVisibleWidth / 2);
     } else {
       player.viewY = static_cast<int16_t>(player.viewHeight / 2 - kScreenLines / 2);
@@ -33,17 +33,9 @@ void ApplyOption(const char* option) {
   } else if (second != '\0') {
     if (second == ':') player.wrapMode = static_cast<int16_t>(player.wrapMode | wrapBit);
     int16_t number = 0;
-    if (DosScanInt(option + 2, &number) == 1) {
-      switch (letter) {
-        case 'x': player.viewX = number; break;
-        case 'y': player.viewY = number; break;
-        case 'h': player.viewWidth = number; break;
-        default: player.viewHeight = number; break;
-      }
-    }
+    if (DosScanInt(option + 2, &number) == 1) player.*rule->field = number;
   }
-  if (letter == 'x') player.viewX = TruncateToFour(player.viewX);
-  if (letter == 'h') player.viewWidth = TruncateToFour(player.viewWidth);
+  if (rule->toFour) player.*rule->field = TruncateToFour(player.*rule->field);
 }
 
 int16_t RunPictureLine(char* line, int16_t length) {
@@ -92,6 +84,22 @@ int16_t RunPictureLine(char* line, int16_t length) {
 }
 
 }  // namespace
+
+const PlacementOption kPlacementOptions[] = {
+    {'x', &PlayerState::viewX, true, true, "view origin x"},
+    {'y', &PlayerState::viewY, false, false, "view origin y"},
+    {'h', &PlayerState::viewWidth, true, true, "scroll area width"},
+    {'v', &PlayerState::viewHeight, false, false, "scroll area height"},
+};
+const int kPlacementOptionCount = static_cast<int>(sizeof kPlacementOptions / sizeof kPlacementOptions[0]);
+
+const PlacementOption* PlacementOptionFor(char first) {
+  const char letter = LowerAscii(first);
+  for (const PlacementOption& option : kPlacementOptions) {
+    if (option.letter == letter) return &option;
+  }
+  return nullptr;
+}
 
 int16_t RunScriptStep(DosFile* stream) {
   char line[kLineBufferSize];

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "platform/dos/stream.h"
+#include "script/player_rules.h"
 
-constexpr int kLineBufferSize = 512;  // 511 characters of a line and the terminator
 
 // Runs one line: 0 go on; -1 no stream; -2 a dash command could not be carried out;
 // -3 a picture failed to load (repaint requested, two beeps).

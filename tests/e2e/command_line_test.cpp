@@ -2,19 +2,16 @@
 // takes, and the option table against the README and the manual page.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 
 #include "frontend/command_line.h"
 #include "frontend/options.h"
 #include "frontend/verbs.h"
+#include "tests/support/documented_options.h"
+#include "tests/support/run_binary.h"
 #include "tests/support/temp_tree.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // A verb of its own, with options of its own, as later verbs will have.
 struct ConvertSettings {
@@ -168,42 +165,31 @@ TEST(CommandLineTest, TheFirstBadArgumentIsTheOneReported) {
   EXPECT_STREQ(given[0]->name, "--quiet");
 }
 
-std::string ReadSource(const std::string& relative) {
-  // This file is tests/e2e/ in the source tree.
-  const fs::path root = fs::path(__FILE__).parent_path().parent_path().parent_path();
-  std::ifstream in(root / relative, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// A name as the manual page writes it: every '-' as "\-".
-std::string Roff(const std::string& name) {
-  std::string roff;
-  for (char c : name) roff += c == '-' ? std::string("\\-") : std::string(1, c);
-  return roff;
-}
-
 TEST(CommandLineTest, EveryOptionAndVerbIsInTheReadmeAndTheManualPageAndTheHelp) {
-  const std::string readme = ReadSource("README.md");
-  const std::string manual = ReadSource("doc/flipshow.1");
-  const std::string usage = UsageText();
+  const std::string readme = ReadSourceFile("README.md");
+  const std::string manual = ReadSourceFile("doc/flipshow.1");
   ASSERT_NE(readme.find("## Command line"), std::string::npos);
   ASSERT_NE(manual.find(".SH OPTIONS"), std::string::npos);
   std::set<std::string> names;
-  for (const OptionSpec<Options>& spec : PlayOptions()) {
-    for (const char* name : {spec.info.name, spec.info.alias}) {
-      if (name == nullptr) continue;
-      names.insert(name);
-      EXPECT_NE(readme.find(std::string("`") + name), std::string::npos) << name << " is not in the README";
-      EXPECT_NE(manual.find(Roff(name)), std::string::npos) << name << " is not in doc/flipshow.1";
-      EXPECT_NE(usage.find(std::string(" ") + name), std::string::npos) << name << " is not in --help";
-    }
-  }
+  int verbsWithOptions = 0;
   for (const Verb& verb : FlipshowVerbs()) {
-    if (verb.name == nullptr) continue;
-    EXPECT_NE(readme.find(std::string("flipshow ") + verb.name), std::string::npos) << verb.name;
-    EXPECT_NE(manual.find(Roff(verb.name)), std::string::npos) << verb.name;
+    if (verb.name != nullptr) {
+      EXPECT_NE(readme.find(std::string("flipshow ") + verb.name), std::string::npos) << verb.name;
+      EXPECT_NE(manual.find(Roff(verb.name)), std::string::npos) << verb.name;
+    }
+    if (verb.options == nullptr) continue;  // a module's verb: its own test checks its rows
+    ++verbsWithOptions;
+    std::vector<std::string> helpArgs = {"--help"};
+    if (verb.name != nullptr) helpArgs.insert(helpArgs.begin(), verb.name);
+    const BinaryResult help = RunFlipshow(helpArgs);
+    EXPECT_EQ(help.status, 0);
+    ExpectOptionsDocumented(verb.name != nullptr ? verb.name : "play", verb.options(), help.out, &names);
+  }
+  EXPECT_GE(verbsWithOptions, 3);
+  // The play run's options, from its own usage text too.
+  const std::string usage = UsageText();
+  for (const OptionInfo* info : VerbOptionInfos(PlayOptions())) {
+    EXPECT_NE(usage.find(std::string(" ") + info->name), std::string::npos) << info->name << " is not in --help";
   }
   // And the README's table of options names no option the program does not have.
   const std::string rowStart = "\n| `-";

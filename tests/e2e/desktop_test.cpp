@@ -30,6 +30,7 @@
 #include "frontend/png_writer.h"
 #if FLIPSHOW_DESKTOP
 #include "frontend/desktop_loader.h"
+#include "frontend/run.h"
 #include "frontend/sdl_backend.h"
 #endif
 #include "platform/host/messages.h"

@@ -210,6 +210,37 @@ TEST_F(BmpLoadTest, FileNamesChooseTheFormat) {
   EXPECT_EQ(LoadPicture("A:\\NONE.MGB"), 2);
 }
 
+TEST_F(BmpLoadTest, ThePictureKindTableSaysWhatTheLoaderReads) {
+  const std::vector<uint8_t> bmpBytes = EncodeBmp({8, 2, 24, std::vector<uint8_t>(48, 0x80), {}});
+  const std::vector<uint8_t> mgbBytes = EncodeMgb({4, 1, {1, 2, 3, 0}}, MgbRows::kPlain);
+  // Every kind's first-byte test knows its own files, and the loader reads a file as the
+  // kind PlayedKindOf names: a kind only the converter reads is read as a BMP.
+  EXPECT_STREQ(KindByBytes(bmpBytes.data(), bmpBytes.size())->name, "BMP");
+  EXPECT_STREQ(KindByBytes(mgbBytes.data(), mgbBytes.size())->name, "MGB");
+  int32_t width = 0, height = 0;
+  ASSERT_TRUE(PlayedKindOf("X.BMP")->size(bmpBytes.data(), bmpBytes.size(), &width, &height));
+  EXPECT_EQ(std::pair(width, height), std::pair(8, 2));
+  ASSERT_TRUE(PlayedKindOf("X.MGB")->size(mgbBytes.data(), mgbBytes.size(), &width, &height));
+  EXPECT_EQ(std::pair(width, height), std::pair(4, 1));
+  int fallbacks = 0;
+  for (int i = 0; i < kPictureKindCount; ++i) {
+    const PictureKind& kind = kPictureKinds[i];
+    SCOPED_TRACE(kind.name);
+    fallbacks += kind.fallback;
+    EXPECT_EQ(kind.read != nullptr, kind.use == PictureUse::kPlayed);
+    for (const char* ending : kind.endings) {
+      if (ending == nullptr) continue;
+      const std::string name = std::string("K") + ending;
+      EXPECT_EQ(KindByName(name.c_str()), &kind);
+      const PictureKind* played = PlayedKindOf(name.c_str());
+      EXPECT_EQ(played == &kind, kind.use == PictureUse::kPlayed);
+      tree_.Write("A/" + name, std::strcmp(played->name, "MGB") == 0 ? mgbBytes : bmpBytes);
+      EXPECT_EQ(LoadPicture(("A:\\" + name).c_str()), 0);
+    }
+  }
+  EXPECT_EQ(fallbacks, 1);
+}
+
 // A valid 8-bit picture to break in various ways.
 std::vector<uint8_t> SmallEightBit() {
   BmpPicture p{16, 10, 8, NoiseBytes(160, 5), {}};

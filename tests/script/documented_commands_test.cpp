@@ -1,14 +1,16 @@
 // The README's "Writing a show" and the man page document every dash command and placement
-// option the player knows. The player is asked which letters mean something: a dash letter
-// is a command when it does not play as the one-second pause, a placement letter is an option
-// when it changes the view.
+// option of the player's tables, and the tables hold what the player does: asked letter by
+// letter, a dash letter is a command when it does not play as the one-second pause, a placement
+// letter is an option when it changes the view. A new table row needs its documents.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
 #include "app/player_state.h"
 #include "platform/host/services.h"
+#include "script/player_rules.h"
 #include "script/script_step.h"
 #include "tests/support/player_world.h"
 #include "tests/support/show_builder.h"
@@ -63,8 +65,14 @@ TEST_F(DocumentedCommandsTest, EveryDashCommandAndPlacementOptionIsInBothDocumen
     player.stepTimer = 0;
     if (!pause) commands += letter;
   }
-  EXPECT_EQ(commands.size(), 8u) << commands;  // a change here needs the documents changed too
-  for (char letter : commands) {
+  std::string rows;
+  for (int i = 0; i < kDashCommandCount; ++i) {
+    if (kDashCommands[i].letter != '\0') rows += kDashCommands[i].letter;
+  }
+  std::sort(rows.begin(), rows.end());
+  EXPECT_EQ(commands, rows);
+  EXPECT_EQ(kDashCommands[kDashCommandCount - 1].letter, '\0');  // the pause takes the rest
+  for (char letter : rows) {
     EXPECT_NE(readme.find(std::string("`-") + letter), std::string::npos) << "README lacks -" << letter;
     EXPECT_NE(man.find(std::string("\\-") + letter), std::string::npos) << "man page lacks -" << letter;
   }
@@ -76,8 +84,11 @@ TEST_F(DocumentedCommandsTest, EveryDashCommandAndPlacementOptionIsInBothDocumen
       options += letter;
     }
   }
-  EXPECT_EQ(options, "hvxy");
-  for (char letter : options) {
+  std::string optionRows;
+  for (int i = 0; i < kPlacementOptionCount; ++i) optionRows += kPlacementOptions[i].letter;
+  std::sort(optionRows.begin(), optionRows.end());
+  EXPECT_EQ(options, optionRows);
+  for (char letter : optionRows) {
     for (const std::string& form : {std::string(1, letter) + "=", std::string(1, letter) + ":",
                                     std::string(1, letter) + "c", std::string(1, letter) + "c:"}) {
       EXPECT_NE(readme.find("`" + form), std::string::npos) << "README lacks " << form;

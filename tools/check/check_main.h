@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "frontend/command_line.h"
+
 // Reads a show as a play run with the same arguments would and reports its problems on
 // `out`: 0 no error, 1 errors, 2 a bad command line (said on `err`).
 int CheckMain(const std::vector<std::string>& args, FILE* out, FILE* err);
@@ -12,6 +14,8 @@ int CheckMain(const std::vector<std::string>& args, FILE* out, FILE* err);
 // command line.
 int NewShowMain(const std::vector<std::string>& args, FILE* out, FILE* err);
 
-// The usage lines of the two verbs.
+// The usage texts of the two verbs, and their options as the usage texts list them.
 std::string CheckUsage();
 std::string NewShowUsage();
+std::vector<const OptionInfo*> CheckOptionInfos();
+std::vector<const OptionInfo*> NewShowOptionInfos();

@@ -47,28 +47,50 @@ bool WriteFile(const fs::path& path, const std::string& bytes) {
   return static_cast<bool>(out);
 }
 
-}  // namespace
+const OptionSpec<std::string> kNewShowOptions[] = {
+    {{"DIR", nullptr, nullptr, "", "the folder to make, which must not exist or be empty", kEveryRun},
+     [](std::string* dir, const std::string& v, std::string* error) {
+       if (!dir->empty()) {
+         *error = "one folder only, not " + *dir + " and " + v;
+         return false;
+       }
+       if (v.empty()) {
+         *error = "an empty folder name";
+         return false;
+       }
+       *dir = v;
+       return true;
+     }},
+};
 
-std::string NewShowUsage() {
-  return "usage: flipshow new DIR\n"
-         "Makes a drive tree for a new show in DIR (which must not exist, or be empty): A\\SHOW\\ with an\n"
-         "example script and picture, the list file D\\DATA\\FLIPSHOW\\FLIPSHOW.TXT naming it, and the\n"
-         "state folder D\\登録ｿﾌﾄ\\.\n";
+bool OneFolder(std::string* dir, std::string* error) {
+  if (!dir->empty()) return true;
+  *error = "give one folder to make";
+  return false;
 }
 
+const VerbText kNewShowText = {
+    "flipshow new",
+    "usage: flipshow new DIR\n"
+    "Makes a drive tree for a new show in DIR (which must not exist, or be empty): A\\SHOW\\ with an\n"
+    "example script and picture, the list file D\\DATA\\FLIPSHOW\\FLIPSHOW.TXT naming it, and the\n"
+    "state folder D\\登録ｿﾌﾄ\\.\n",
+    ""};
+
+}  // namespace
+
+std::string NewShowUsage() { return VerbUsage(kNewShowText, NewShowOptionInfos()); }
+
+std::vector<const OptionInfo*> NewShowOptionInfos() { return VerbOptionInfos<std::string>(kNewShowOptions); }
+
 int NewShowMain(const std::vector<std::string>& args, FILE* out, FILE* err) {
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    std::fputs(NewShowUsage().c_str(), out);
-    return 0;
-  }
-  if (args.size() != 1 || args[0].empty() || args[0][0] == '-') {
-    std::fprintf(err, "flipshow new: give one folder to make (see flipshow new --help)\n");
-    return 2;
-  }
-  const fs::path dir = fs::absolute(args[0]).lexically_normal();
+  std::string named;
+  const int answered = ReadCommandLine<std::string>(args, kNewShowOptions, kNewShowText, &named, out, err, OneFolder);
+  if (answered != kRunTheVerb) return answered;
+  const fs::path dir = fs::absolute(named).lexically_normal();
   std::error_code ec;
   if (fs::exists(dir, ec) && !(fs::is_directory(dir, ec) && fs::is_empty(dir, ec))) {
-    std::fprintf(err, "flipshow new: %s exists and is not empty\n", args[0].c_str());
+    std::fprintf(err, "flipshow new: %s exists and is not empty\n", named.c_str());
     return 1;
   }
   // Made beside the target and renamed into place, so a failure leaves nothing half made.
@@ -94,12 +116,12 @@ int NewShowMain(const std::vector<std::string>& args, FILE* out, FILE* err) {
   }
   if (!ok) {
     fs::remove_all(temp, ec);
-    std::fprintf(err, "flipshow new: cannot make %s\n", args[0].c_str());
+    std::fprintf(err, "flipshow new: cannot make %s\n", named.c_str());
     return 1;
   }
   std::fprintf(out,
                "made a show in %s: A\\SHOW\\SHOW.TXT plays WELCOME.BMP\n"
                "play it:  flipshow --root %s\ncheck it: flipshow check --root %s\n",
-               args[0].c_str(), args[0].c_str(), args[0].c_str());
+               named.c_str(), named.c_str(), named.c_str());
   return 0;
 }

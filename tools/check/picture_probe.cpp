@@ -163,12 +163,7 @@ void DescribeLoaded(const std::string& shown, const std::string& dosPath, const 
 
 }  // namespace
 
-bool IsMgbName(const std::string& dosPath) {
-  if (dosPath.size() < 4) return false;
-  std::string tail = dosPath.substr(dosPath.size() - 4);
-  for (char& c : tail) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-  return tail == ".MGB";
-}
+bool IsMgbName(const std::string& dosPath) { return std::strcmp(PlayedKindOf(dosPath.c_str())->name, "MGB") == 0; }
 
 std::string ConvertCommand(const std::string& hostPath) {
   return "flipshow convert " + hostPath + " " + hostPath;

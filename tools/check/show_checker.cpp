@@ -12,6 +12,7 @@
 #include "platform/dos/stream.h"
 #include "platform/host/messages.h"
 #include "script/launch_files.h"
+#include "script/player_rules.h"
 #include "script/script_step.h"
 #include "script/text_routines.h"
 
@@ -503,18 +504,16 @@ void ShowChecker::CheckPicture(const Where& at, const std::string& name) {
 }
 
 void ShowChecker::CheckDash(const Where& at, const std::string& line) {
-  const char letter = line.size() < 2 ? '\0' : static_cast<char>(line[1] | 0x20);
-  switch (letter) {
-    case 'k':
-    case 'c':
-    case 'a':
-    case 'p':
+  switch (DashCommandFor(line.size() < 2 ? '\0' : line[1]).check) {
+    case DashCheck::kWrapMode:
+    case DashCheck::kGrayLevel:
+    case DashCheck::kNoArgument:
+    case DashCheck::kNumber:
       return;
-    case 'b': return CheckBeep(at, line);
-    case 'x':
-    case 'y': return CheckScroll(at, line);
-    case 'h': return CheckHotspotCommand(at, line);
-    default: break;
+    case DashCheck::kBeepPairs: return CheckBeep(at, line);
+    case DashCheck::kAutoScroll: return CheckScroll(at, line);
+    case DashCheck::kHotspotFile: return CheckHotspotCommand(at, line);
+    case DashCheck::kPause: break;
   }
   // Anything else is a pause; a number, a sign or a blank after the '-' is one as meant.
   const unsigned char c = line.size() < 2 ? '\0' : static_cast<unsigned char>(line[1]);

@@ -47,89 +47,116 @@ bool SetSize(ConvertCommand* c, SizeMode mode, std::string* error) {
   return true;
 }
 
-struct OptionSpec {
-  const char* name;
-  const char* value;  // nullptr for an option without a value
-  const char* help;
-  // Applies the value; false when it is not one the option takes (the message then names the
-  // option and its values), or with *error set for any other refusal.
-  bool (*apply)(const std::string& value, ConvertCommand* c, std::string* error);
-};
-
-const OptionSpec kOptions[] = {
-    {"--to", "bmp|mgb|png", "the kind of file made for each IN when OUT is a folder",
-     [](const std::string& v, ConvertCommand* c, std::string*) {
+// The options; a value an option does not take gets "OPTION takes VALUES, not VALUE".
+const OptionSpec<ConvertCommand> kOptions[] = {
+    {{"IN... OUT", nullptr, nullptr, "", "the pictures to convert, and the file (or, for several, the folder) to make",
+      kEveryRun},
+     [](ConvertCommand* c, const std::string& v, std::string*) {
+       c->inputs.push_back(v);  // the last one is OUT, once all are read
+       return true;
+     }},
+    {{"--to", nullptr, "bmp|mgb|png", "Converting", "the kind of file made for each IN when OUT is a folder",
+      kEveryRun},
+     [](ConvertCommand* c, const std::string& v, std::string*) {
        OutputKind kind;
        if (!ParseKind(v, &kind)) return false;
        c->settings.batchKind = kind;
        return true;
      }},
-    {"--bits", "1|4|8", "bits a pixel of a BMP (default 4); 1 holds black and white only",
-     [](const std::string& v, ConvertCommand* c, std::string*) {
+    {{"--bits", nullptr, "1|4|8", "Converting", "bits a pixel of a BMP (default 4); 1 holds black and white only",
+      kEveryRun},
+     [](ConvertCommand* c, const std::string& v, std::string*) {
        if (v != "1" && v != "4" && v != "8") return false;
        c->settings.format.bits = std::atoi(v.c_str());
        return true;
      }},
-    {"--coded", nullptr, "MGB rows run-length coded (a row is never longer than it is plain)",
-     [](const std::string&, ConvertCommand* c, std::string*) {
+    {{"--coded", nullptr, nullptr, "Converting", "MGB rows run-length coded (a row is never longer than it is plain)",
+      kEveryRun},
+     [](ConvertCommand* c, const std::string&, std::string*) {
        c->settings.format.coded = true;
        return true;
      }},
-    {"--via", "bmp|mgb", "the file a PNG preview is loaded from, as the player loads it (default mgb)",
-     [](const std::string& v, ConvertCommand* c, std::string*) {
+    {{"--via", nullptr, "bmp|mgb", "Converting",
+      "the file a PNG preview is loaded from, as the player loads it (default mgb)", kEveryRun},
+     [](ConvertCommand* c, const std::string& v, std::string*) {
        OutputKind kind;
        if (!ParseKind(v, &kind) || kind == OutputKind::kPng) return false;
        c->settings.format.via = kind;
        return true;
      }},
-    {"--dither", "diffusion|ordered|none",
-     "how grays between the four levels are mixed: error diffusion (the default, best for photographs), an "
-     "ordered pattern (best for flat areas and for pictures that scroll), or none (the nearest level)",
-     [](const std::string& v, ConvertCommand* c, std::string*) {
-       if (v == "diffusion") c->settings.dither = Dither::kDiffusion;
-       else if (v == "ordered") c->settings.dither = Dither::kOrdered;
-       else if (v == "none") c->settings.dither = Dither::kNone;
-       else return false;
+    {{"--dither", nullptr, "diffusion|ordered|none", "Converting",
+      "how grays between the four levels are mixed: error diffusion (the default, best for photographs), an "
+      "ordered pattern (best for flat areas and for pictures that scroll), or none (the nearest level)",
+      kEveryRun},
+     [](ConvertCommand* c, const std::string& v, std::string*) {
+       if (v == "diffusion")
+         c->settings.dither = Dither::kDiffusion;
+       else if (v == "ordered")
+         c->settings.dither = Dither::kOrdered;
+       else if (v == "none")
+         c->settings.dither = Dither::kNone;
+       else
+         return false;
        return true;
      }},
-    {"--gamma", "G", "0.1 to 10: above 1 lightens the middle grays, below 1 darkens them (default 1)",
-     [](const std::string& v, ConvertCommand* c, std::string*) { return ParseNumber(v, 0.1, 10, &c->settings.tone.gamma); }},
-    {"--contrast", "C", "0 to 10: above 1 spreads the grays away from the middle gray, below 1 draws them in (default 1)",
-     [](const std::string& v, ConvertCommand* c, std::string*) {
+    {{"--gamma", nullptr, "G", "Converting",
+      "0.1 to 10: above 1 lightens the middle grays, below 1 darkens them (default 1)", kEveryRun},
+     [](ConvertCommand* c, const std::string& v, std::string*) {
+       return ParseNumber(v, 0.1, 10, &c->settings.tone.gamma);
+     }},
+    {{"--contrast", nullptr, "C", "Converting",
+      "0 to 10: above 1 spreads the grays away from the middle gray, below 1 draws them in (default 1)", kEveryRun},
+     [](ConvertCommand* c, const std::string& v, std::string*) {
        return ParseNumber(v, 0, 10, &c->settings.tone.contrast);
      }},
-    {"--levels", "BLACK,WHITE", "the grays (0 to 255) that become black and white, the grays between spread out",
-     [](const std::string& v, ConvertCommand* c, std::string*) {
+    {{"--levels", nullptr, "BLACK,WHITE", "Converting",
+      "the grays (0 to 255) that become black and white, the grays between spread out", kEveryRun},
+     [](ConvertCommand* c, const std::string& v, std::string*) {
        const size_t comma = v.find(',');
        Tone& t = c->settings.tone;
        return comma != std::string::npos && ParseNumber(v.substr(0, comma), 0, 255, &t.black) &&
               ParseNumber(v.substr(comma + 1), 0, 255, &t.white) && t.black < t.white;
      }},
-    {"--fit", "WxH", "as large as fits inside W x H, keeping the aspect (640x240 is one screen)",
-     [](const std::string& v, ConvertCommand* c, std::string* e) {
+    {{"--fit", nullptr, "WxH", "Converting",
+      "as large as fits inside W x H, keeping the aspect (640x240 is one screen)", kEveryRun},
+     [](ConvertCommand* c, const std::string& v, std::string* e) {
        return ParseBox(v, &c->settings.box) && SetSize(c, SizeMode::kFit, e);
      }},
-    {"--resize", "WxH", "exactly W x H pixels",
-     [](const std::string& v, ConvertCommand* c, std::string* e) {
+    {{"--resize", nullptr, "WxH", "Converting", "exactly W x H pixels", kEveryRun},
+     [](ConvertCommand* c, const std::string& v, std::string* e) {
        return ParseBox(v, &c->settings.box) && SetSize(c, SizeMode::kResize, e);
      }},
-    {"--width", "W", "W pixels wide, keeping the aspect",
-     [](const std::string& v, ConvertCommand* c, std::string* e) {
+    {{"--width", nullptr, "W", "Converting", "W pixels wide, keeping the aspect", kEveryRun},
+     [](ConvertCommand* c, const std::string& v, std::string* e) {
        return ParseSide(v, &c->settings.box.width) && SetSize(c, SizeMode::kWidth, e);
-     }},
-    {"--help", nullptr, "this text",
-     [](const std::string&, ConvertCommand* c, std::string*) {
-       c->help = true;
-       return true;
      }},
 };
 
-const OptionSpec* FindOption(const std::string& name) {
-  for (const OptionSpec& spec : kOptions) {
-    if (name == spec.name) return &spec;
+// IN... OUT: at least one IN, and OUT.
+bool InputsAndOutput(ConvertCommand* c, std::string* error) {
+  if (c->inputs.size() < 2) {
+    *error = c->inputs.empty() ? "no pictures to convert: give IN... OUT" : "no OUT after " + c->inputs[0];
+    return false;
   }
-  return nullptr;
+  c->output = c->inputs.back();
+  c->inputs.pop_back();
+  return true;
 }
+
+const VerbText kConvertText = {
+    "flipshow convert",
+    "usage: flipshow convert IN... OUT [options]\n"
+    "\n"
+    "Makes pictures (PNG, JPEG, GIF, BMP, PNM, TGA, MGB) into files the player shows: OUT.BMP (1, 4 or 8\n"
+    "bits a pixel, a palette of the four grays), OUT.MGB (plain, or run-length coded with --coded), or a\n"
+    "preview OUT.PNG of what the player shows once it has loaded such a file. With several INs, OUT is a\n"
+    "folder and --to gives the kind. Grays are the luminance of the picture (transparency over white)\n"
+    "mixed into the player's four levels; the size is kept unless an option below changes it.\n",
+    "\n"
+    "The player shows at most 4096 columns, and 1008, 504, 336 or 252 rows for widths up to 1024, 2048,\n"
+    "3072 and 4096; convert says when it will show less of a picture, and when a BMP or MGB name has no\n"
+    "8.3 form. Exit status: 0 when every picture was converted, 1 when one could not be read or written\n"
+    "(nothing is left of its OUT), 2 for a bad command line.\n"};
 
 // --- Converting ------------------------------------------------------------------------------
 
@@ -217,78 +244,14 @@ bool ConvertOne(const Job& job, const ConvertSettings& settings, PlayerFiles* pl
 }  // namespace
 
 bool ParseConvertArgs(const std::vector<std::string>& args, ConvertCommand* command, std::string* error) {
-  std::vector<std::string> files;
-  bool optionsEnd = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (optionsEnd || arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
-      files.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      optionsEnd = true;
-      continue;
-    }
-    const size_t equals = arg.find('=');
-    const std::string name = arg.substr(0, equals);
-    const OptionSpec* spec = FindOption(name);
-    if (spec == nullptr) {
-      *error = "unknown option " + name;
-      return false;
-    }
-    std::string value;
-    if (spec->value == nullptr) {
-      if (equals != std::string::npos) {
-        *error = name + " takes no value";
-        return false;
-      }
-    } else if (equals != std::string::npos) {
-      value = arg.substr(equals + 1);
-    } else if (i + 1 < args.size()) {
-      value = args[++i];
-    } else {
-      *error = name + " needs a value: " + spec->value;
-      return false;
-    }
-    error->clear();
-    if (!spec->apply(value, command, error)) {
-      if (error->empty()) *error = name + " takes " + spec->value + ", not '" + value + "'";
-      return false;
-    }
-  }
-  if (command->help) return true;
-  if (files.size() < 2) {
-    *error = files.empty() ? "no pictures to convert: give IN... OUT" : "no OUT after " + files[0];
-    return false;
-  }
-  command->output = files.back();
-  files.pop_back();
-  command->inputs = files;
-  return true;
+  std::vector<const OptionInfo*> given;
+  const CommandAnswer answer = ParseCommand<ConvertCommand>(args, kOptions, command, &given, error);
+  return answer != CommandAnswer::kBad && (answer != CommandAnswer::kRun || InputsAndOutput(command, error));
 }
 
-std::string ConvertHelpText() {
-  std::string text =
-      "usage: flipshow convert IN... OUT [options]\n"
-      "\n"
-      "Makes pictures (PNG, JPEG, GIF, BMP, PNM, TGA, MGB) into files the player shows: OUT.BMP (1, 4 or 8\n"
-      "bits a pixel, a palette of the four grays), OUT.MGB (plain, or run-length coded with --coded), or a\n"
-      "preview OUT.PNG of what the player shows once it has loaded such a file. With several INs, OUT is a\n"
-      "folder and --to gives the kind. Grays are the luminance of the picture (transparency over white)\n"
-      "mixed into the player's four levels; the size is kept unless an option below changes it.\n"
-      "\n";
-  for (const OptionSpec& spec : kOptions) {
-    std::string head = std::string("  ") + spec.name + (spec.value ? std::string(" ") + spec.value : "");
-    text += head + "\n      " + spec.help + "\n";
-  }
-  text +=
-      "\n"
-      "The player shows at most 4096 columns, and 1008, 504, 336 or 252 rows for widths up to 1024, 2048,\n"
-      "3072 and 4096; convert says when it will show less of a picture, and when a BMP or MGB name has no\n"
-      "8.3 form. Exit status: 0 when every picture was converted, 1 when one could not be read or written\n"
-      "(nothing is left of its OUT), 2 for a bad command line.\n";
-  return text;
-}
+std::string ConvertHelpText() { return VerbUsage(kConvertText, ConvertOptionInfos()); }
+
+std::vector<const OptionInfo*> ConvertOptionInfos() { return VerbOptionInfos<ConvertCommand>(kOptions); }
 
 PictureSize ChooseSize(const ConvertSettings& settings, PictureSize source) {
   const PictureSize box = settings.box;
@@ -328,15 +291,13 @@ bool MakeLevels(const std::string& in, const ConvertSettings& settings, const Ou
 
 int ConvertMain(const std::vector<std::string>& args, std::FILE* err) {
   ConvertCommand command;
+  const int answered = ReadCommandLine<ConvertCommand>(args, kOptions, kConvertText, &command, stdout, err, InputsAndOutput);
+  if (answered != kRunTheVerb) return answered;
   std::string error;
   std::vector<Job> jobs;
-  if (!ParseConvertArgs(args, &command, &error) || (!command.help && !PlanJobs(command, &jobs, &error))) {
-    std::fprintf(err, "flipshow convert: %s (see flipshow convert --help)\n", error.c_str());
+  if (!PlanJobs(command, &jobs, &error)) {
+    std::fputs(BadCommandLine(kConvertText, error).c_str(), err);
     return 2;
-  }
-  if (command.help) {
-    std::fputs(ConvertHelpText().c_str(), stdout);
-    return 0;
   }
   PlayerFiles player;
   std::set<std::string> written;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/command_line.h"
 #include "tools/convert/decode.h"
 #include "tools/convert/luma.h"
 #include "tools/convert/output.h"
@@ -27,13 +28,14 @@ struct ConvertCommand {
   ConvertSettings settings;
   std::vector<std::string> inputs;
   std::string output;
-  bool help = false;
 };
 
-// Parses the arguments after the verb; false with a one-line message.
+// Parses the arguments after the verb (--help and --version are taken, and change nothing);
+// false with a one-line message.
 bool ParseConvertArgs(const std::vector<std::string>& args, ConvertCommand* command, std::string* error);
-// The verb's --help text.
+// The verb's --help text, and its options as the text lists them.
 std::string ConvertHelpText();
+std::vector<const OptionInfo*> ConvertOptionInfos();
 
 // The size the settings give a picture of this size.
 PictureSize ChooseSize(const ConvertSettings& settings, PictureSize source);
