@@ -64,9 +64,11 @@ const Verb kVerbs[] = {
     {"convert", "make pictures into the player's BMP and MGB files, in its four grays and at a size it shows, "
                 "or into PNG previews of them", ConvertVerb},
     {"pack", "check a show and write one zip (.fsz) of exactly the files it uses, the same bytes every time",
-     PackVerb},
-    {"publish", "write a folder of static web files (or one page) that plays the show in a browser", PublishVerb},
-    {"thumbnail", "draw a show's poster or a picture as a PNG preview for a file manager", ThumbnailVerb},
+     PackVerb, PackOptionInfos},
+    {"publish", "write a folder of static web files (or one page) that plays the show in a browser", PublishVerb,
+     PublishOptionInfos},
+    {"thumbnail", "draw a show's poster or a picture as a PNG preview for a file manager", ThumbnailVerb,
+     ThumbnailOptionInfos},
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "frontend/command_line.h"
 #include "tools/share/share_verbs.h"
 #include "tools/share/zip_writer.h"
 
@@ -69,57 +70,68 @@ int ReadShowForPacking(const char* verb, const std::string& show, ShowFiles* fil
   return 0;
 }
 
-std::string PackUsage() {
-  return "usage: flipshow pack SHOW OUT.fsz [--force] [--list]\n"
-         "Checks the show (a copy of a device's drives, a folder of scripts, a script or an archive) and\n"
-         "writes one zip of exactly the files it uses: the list file, the scripts the list and the hotspot\n"
-         "files reach, their pictures and hotspot files, the battery icon's library, and the state file's\n"
-         "folder, empty. Two packs of the same show are the same bytes.\n"
-         "  --force   replace OUT when it is already there\n"
-         "  --list    write nothing: print each file that would go in, and why\n"
-         "Exit status 0 packed, 1 the show has errors or OUT cannot be written (nothing is left of it),\n"
-         "2 a bad command line (OUT already there, OUT inside the show).\n";
+namespace {
+
+struct PackCommand {
+  std::vector<std::string> named;  // SHOW and OUT
+  bool force = false;
+  bool list = false;
+};
+
+const OptionSpec<PackCommand> kPackOptions[] = {
+    {{"SHOW", nullptr, nullptr, "", "the show (a copy of a device's drives, a folder of scripts, a script, an archive), "
+      "then the file to write (OUT.fsz)", kEveryRun},
+     [](PackCommand* c, const std::string& v, std::string*) {
+       c->named.push_back(v);
+       return true;
+     }},
+    {{"--force", nullptr, nullptr, "", "replace OUT when it is already there", kEveryRun},
+     [](PackCommand* c, const std::string&, std::string*) { return c->force = true; }},
+    {{"--list", nullptr, nullptr, "", "write nothing: print each file that would go in, and why", kEveryRun},
+     [](PackCommand* c, const std::string&, std::string*) { return c->list = true; }},
+};
+
+bool ShowAndOut(PackCommand* c, std::string* error) {
+  if (c->named.size() == 2 || (c->list && c->named.size() == 1)) return true;
+  *error = "give the show and the file to write";
+  return false;
 }
 
+const VerbText kPackText = {
+    "flipshow pack",
+    "usage: flipshow pack SHOW OUT.fsz [--force] [--list]\n"
+    "Checks the show and writes one zip of exactly the files it uses: the list file, the scripts the\n"
+    "list and the hotspot files reach, their pictures and hotspot files, the battery icon's library,\n"
+    "and the state file's folder, empty. Two packs of the same show are the same bytes.\n",
+    "\nExit status 0 packed, 1 the show has errors or OUT cannot be written (nothing is left of it),\n"
+    "2 a bad command line (OUT already there, OUT inside the show).\n"};
+
+}  // namespace
+
+std::string PackUsage() { return VerbUsage(kPackText, PackOptionInfos()); }
+
+std::vector<const OptionInfo*> PackOptionInfos() { return VerbOptionInfos<PackCommand>(kPackOptions); }
+
 int PackMain(const std::vector<std::string>& args) {
-  std::vector<std::string> positional;
-  bool force = false, list = false;
-  for (const std::string& arg : args) {
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(PackUsage().c_str(), stdout);
-      return 0;
-    }
-    if (arg == "--force") {
-      force = true;
-    } else if (arg == "--list") {
-      list = true;
-    } else if (!arg.empty() && arg[0] == '-') {
-      std::fprintf(stderr, "flipshow pack: unknown option %s (see flipshow pack --help)\n", arg.c_str());
-      return 2;
-    } else {
-      positional.push_back(arg);
-    }
-  }
-  if (positional.size() != (list ? 1u : 2u) && positional.size() != 2) {
-    std::fprintf(stderr, "flipshow pack: give the show and the file to write (see flipshow pack --help)\n");
-    return 2;
-  }
-  const std::string& show = positional[0];
-  if (!list) {
-    if (const std::string why = RefuseOutput(show, positional[1], force, "OUT"); !why.empty()) {
+  PackCommand command;
+  const int answered = ReadCommandLine<PackCommand>(args, kPackOptions, kPackText, &command, stdout, stderr, ShowAndOut);
+  if (answered != kRunTheVerb) return answered;
+  const std::string& show = command.named[0];
+  if (!command.list) {
+    if (const std::string why = RefuseOutput(show, command.named[1], command.force, "OUT"); !why.empty()) {
       std::fprintf(stderr, "flipshow pack: %s\n", why.c_str());
       return 2;
     }
   }
   ShowFiles files;
   if (const int status = ReadShowForPacking("pack", show, &files); status != 0) return status;
-  if (list) {
+  if (command.list) {
     for (const ShowFile& file : files.files()) std::printf("%s\t%s\n", file.name.c_str(), file.why.c_str());
     return 0;
   }
   std::vector<uint8_t> zip;
   std::string error;
-  if (!PackedBytes(files, &zip, &error) || !WriteFileWhole(positional[1], zip, &error)) {
+  if (!PackedBytes(files, &zip, &error) || !WriteFileWhole(command.named[1], zip, &error)) {
     std::fprintf(stderr, "flipshow pack: %s\n", error.c_str());
     return 1;
   }

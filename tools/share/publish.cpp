@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/command_line.h"
 #include "frontend/module_loader.h"
 #include "frontend/png_writer.h"
 #include "show/temp_folder.h"
@@ -28,6 +29,7 @@ constexpr const char* kShowName = "show.fsz";
 constexpr const char* kPosterName = "poster.png";
 
 struct PublishOptions {
+  std::vector<std::string> named;  // SHOW and DIR
   std::string show;
   std::string dir;
   std::string title;
@@ -164,44 +166,40 @@ bool MakePage(const PublishOptions& options, const std::map<std::string, std::ve
   return true;
 }
 
-bool ParsePublish(const std::vector<std::string>& args, PublishOptions* options, bool* help, std::string* error) {
-  std::vector<std::string> positional;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    const auto value = [&](std::string* out) {
-      if (i + 1 >= args.size()) {
-        *error = arg + " needs a value";
-        return false;
-      }
-      *out = args[++i];
-      return true;
-    };
-    if (arg == "--help" || arg == "-h") {
-      *help = true;
-    } else if (arg == "--force") {
-      options->force = true;
-    } else if (arg == "--single-file") {
-      options->singleFile = true;
-    } else if (arg == "--title") {
-      if (!value(&options->title)) return false;
-    } else if (arg == "--url") {
-      if (!value(&options->url)) return false;
-    } else if (arg == "--site") {
-      if (!value(&options->site)) return false;
-    } else if (!arg.empty() && arg[0] == '-') {
-      *error = "unknown option " + arg;
-      return false;
-    } else {
-      positional.push_back(arg);
-    }
-  }
-  if (*help) return true;
-  if (positional.size() != 2) {
+template <std::string PublishOptions::*field>
+bool TakeText(PublishOptions* o, const std::string& v, std::string*) {
+  o->*field = v;
+  return true;
+}
+
+const OptionSpec<PublishOptions> kPublishOptions[] = {
+    {{"SHOW", nullptr, nullptr, "", "the show (as flipshow pack takes it), then the folder to write (DIR)", kEveryRun},
+     [](PublishOptions* o, const std::string& v, std::string*) {
+       o->named.push_back(v);
+       return true;
+     }},
+    {{"--single-file", nullptr, nullptr, "", "write DIR/index.html alone, with the player, the show and the poster "
+      "in it", kEveryRun},
+     [](PublishOptions* o, const std::string&, std::string*) { return o->singleFile = true; }},
+    {{"--title", nullptr, "TEXT", "", "the page's title (default: the show's file or folder name)", kEveryRun},
+     TakeText<&PublishOptions::title>},
+    {{"--url", nullptr, "URL", "", "where DIR will be served from, for absolute links and the preview image",
+      kEveryRun},
+     TakeText<&PublishOptions::url>},
+    {{"--site", nullptr, "DIR", "", "the web player's files (default: beside the program, installed or built)",
+      kEveryRun},
+     TakeText<&PublishOptions::site>},
+    {{"--force", nullptr, nullptr, "", "replace DIR when it is already there and not empty", kEveryRun},
+     [](PublishOptions* o, const std::string&, std::string*) { return o->force = true; }},
+};
+
+bool ShowAndDir(PublishOptions* options, std::string* error) {
+  if (options->named.size() != 2) {
     *error = "give the show and the folder to write";
     return false;
   }
-  options->show = positional[0];
-  options->dir = positional[1];
+  options->show = options->named[0];
+  options->dir = options->named[1];
   if (options->title.empty()) {
     fs::path name = fs::path(options->show).lexically_normal();
     if (name.filename().empty()) name = name.parent_path();
@@ -209,6 +207,16 @@ bool ParsePublish(const std::vector<std::string>& args, PublishOptions* options,
   }
   return true;
 }
+
+const VerbText kPublishText = {
+    "flipshow publish",
+    "usage: flipshow publish SHOW DIR [--single-file] [--title TEXT] [--url URL] [--site DIR] [--force]\n"
+    "Writes a folder of static files that plays the show in a browser: the web player, the show\n"
+    "packed as flipshow pack packs it (show.fsz), its poster (poster.png: the screen at the first\n"
+    "wait for Enter after one Enter) and an index.html that plays it at once, with the show's title,\n"
+    "a share link (?show=) and the poster for link previews.\n",
+    "\nExit status 0 written, 1 the show has errors or DIR cannot be written (nothing is left of it),\n"
+    "2 a bad command line (DIR already there and not empty, DIR inside the show).\n"};
 
 // Writes `files` into a new folder beside `dir` and puts it in place of `dir`: nothing is
 // left of a folder half written.
@@ -240,33 +248,16 @@ bool WriteFolder(const std::string& dir, const std::map<std::string, std::vector
 
 }  // namespace
 
-std::string PublishUsage() {
-  return "usage: flipshow publish SHOW DIR [--single-file] [--title TEXT] [--url URL] [--site DIR] [--force]\n"
-         "Writes a folder of static files that plays the show in a browser: the web player, the show\n"
-         "packed as flipshow pack packs it (show.fsz), its poster (poster.png: the screen at the first\n"
-         "wait for Enter after one Enter) and an index.html that plays it at once, with the show's title,\n"
-         "a share link (?show=) and the poster for link previews.\n"
-         "  --single-file  DIR/index.html only, with everything in it\n"
-         "  --title TEXT   the page's title (default: the show's file or folder name)\n"
-         "  --url URL      where DIR will be served from, for absolute links and the preview image\n"
-         "  --site DIR     the web player's files (default: beside the program, installed or built)\n"
-         "  --force        replace DIR when it is already there and not empty\n"
-         "Exit status 0 written, 1 the show has errors or DIR cannot be written (nothing is left of it),\n"
-         "2 a bad command line (DIR already there and not empty, DIR inside the show).\n";
-}
+std::string PublishUsage() { return VerbUsage(kPublishText, PublishOptionInfos()); }
+
+std::vector<const OptionInfo*> PublishOptionInfos() { return VerbOptionInfos<PublishOptions>(kPublishOptions); }
 
 int PublishMain(const std::vector<std::string>& args) {
   PublishOptions options;
-  bool help = false;
+  const int answered =
+      ReadCommandLine<PublishOptions>(args, kPublishOptions, kPublishText, &options, stdout, stderr, ShowAndDir);
+  if (answered != kRunTheVerb) return answered;
   std::string error;
-  if (!ParsePublish(args, &options, &help, &error)) {
-    std::fprintf(stderr, "flipshow publish: %s (see flipshow publish --help)\n", error.c_str());
-    return 2;
-  }
-  if (help) {
-    std::fputs(PublishUsage().c_str(), stdout);
-    return 0;
-  }
   if (const std::string why = RefuseOutput(options.show, options.dir, options.force, "DIR"); !why.empty()) {
     std::fprintf(stderr, "flipshow publish: %s\n", why.c_str());
     return 2;

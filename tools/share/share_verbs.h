@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "frontend/command_line.h"
+
 int PackMain(const std::vector<std::string>& args);
 int PublishMain(const std::vector<std::string>& args);
 int ThumbnailMain(const std::vector<std::string>& args);
@@ -14,3 +16,7 @@ int ThumbnailMain(const std::vector<std::string>& args);
 std::string PackUsage();
 std::string PublishUsage();
 std::string ThumbnailUsage();
+
+std::vector<const OptionInfo*> PackOptionInfos();
+std::vector<const OptionInfo*> PublishOptionInfos();
+std::vector<const OptionInfo*> ThumbnailOptionInfos();

@@ -16,29 +16,54 @@ constexpr int kLargestSize = 4096;
 
 }  // namespace
 
-std::string ThumbnailUsage() {
-  return "usage: flipshow thumbnail IN OUT.png SIZE\n"
-         "Draws the poster of a show (an archive such as .fsz, a folder) or a picture in the player's\n"
-         "formats (BMP, MGB), in the player's grays, at most SIZE pixels on its longer side, as a PNG.\n"
-         "Exit status 0 written, 1 IN cannot be drawn or OUT cannot be written (nothing is written),\n"
-         "2 a bad command line.\n";
-}
+namespace {
 
-int ThumbnailMain(const std::vector<std::string>& args) {
-  if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
-    std::fputs(ThumbnailUsage().c_str(), stdout);
-    return 0;
-  }
-  if (args.size() != 3) {
-    std::fprintf(stderr, "flipshow thumbnail: give IN, OUT and SIZE (see flipshow thumbnail --help)\n");
-    return 2;
+const OptionSpec<std::vector<std::string>> kThumbnailOptions[] = {
+    {{"IN", nullptr, nullptr, "", "the show (an archive such as .fsz, a folder) or the picture (BMP, MGB) to draw, "
+      "then the PNG to write and SIZE, the most pixels of its longer side", kEveryRun},
+     [](std::vector<std::string>* named, const std::string& v, std::string*) {
+       named->push_back(v);
+       return true;
+     }},
+};
+
+bool InOutSize(std::vector<std::string>* named, std::string* error) {
+  if (named->size() != 3) {
+    *error = "give IN, OUT and SIZE";
+    return false;
   }
   char* end = nullptr;
-  const long size = std::strtol(args[2].c_str(), &end, 10);
-  if (end == args[2].c_str() || *end != '\0' || size < 1 || size > kLargestSize) {
-    std::fprintf(stderr, "flipshow thumbnail: SIZE: not a number from 1 to %d: %s\n", kLargestSize, args[2].c_str());
-    return 2;
+  const long size = std::strtol((*named)[2].c_str(), &end, 10);
+  if (end == (*named)[2].c_str() || *end != '\0' || size < 1 || size > kLargestSize) {
+    *error = "SIZE: not a number from 1 to " + std::to_string(kLargestSize) + ": " + (*named)[2];
+    return false;
   }
+  return true;
+}
+
+const VerbText kThumbnailText = {
+    "flipshow thumbnail",
+    "usage: flipshow thumbnail IN OUT.png SIZE\n"
+    "Draws the poster of a show (the screen at its first wait for Enter after one Enter) or a picture in\n"
+    "the player's formats, in the player's grays, at most SIZE pixels on its longer side, as a PNG: the\n"
+    "file manager's thumbnailer.\n",
+    "\nExit status 0 written, 1 IN cannot be drawn or OUT cannot be written (nothing is written),\n"
+    "2 a bad command line.\n"};
+
+}  // namespace
+
+std::string ThumbnailUsage() { return VerbUsage(kThumbnailText, ThumbnailOptionInfos()); }
+
+std::vector<const OptionInfo*> ThumbnailOptionInfos() {
+  return VerbOptionInfos<std::vector<std::string>>(kThumbnailOptions);
+}
+
+int ThumbnailMain(const std::vector<std::string>& command) {
+  std::vector<std::string> args;
+  const int answered = ReadCommandLine<std::vector<std::string>>(command, kThumbnailOptions, kThumbnailText, &args,
+                                                                  stdout, stderr, InOutSize);
+  if (answered != kRunTheVerb) return answered;
+  const long size = std::strtol(args[2].c_str(), nullptr, 10);
   const std::string& in = args[0];
   const ShowKind kind = ShowKindOf(in);
   if (kind == ShowKind::kScript) {
