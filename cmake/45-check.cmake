@@ -4,7 +4,12 @@
 # verbs and play options reach them.
 file(GLOB CHECK_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/check/*.cpp)
 add_library(flipshow_check STATIC ${CHECK_SOURCES})
-target_link_libraries(flipshow_check PUBLIC flipshow_core flipshow_command_line flipshow_show)
+target_link_libraries(flipshow_check PUBLIC flipshow_core flipshow_command_line)
+# check reads an archive as a play run does, through the show layer (which a build for the
+# browser does not build).
+if(NOT EMSCRIPTEN)
+  target_link_libraries(flipshow_check PUBLIC flipshow_show)
+endif()
 # `flipshow new` draws its picture with the picture writer, which a cross build makes only for
 # the build machine: there the library builds its own copy for the target.
 flipshow_use_picture_writer(flipshow_check)
