@@ -4,16 +4,15 @@
 # verbs and play options reach them.
 file(GLOB CHECK_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/check/*.cpp)
 add_library(flipshow_check STATIC ${CHECK_SOURCES})
-target_link_libraries(flipshow_check PUBLIC flipshow_core flipshow_command_line)
-# check reads an archive as a play run does, through the show layer (which a build for the
-# browser does not build).
-if(NOT EMSCRIPTEN)
-  target_link_libraries(flipshow_check PUBLIC flipshow_show)
-endif()
+target_link_libraries(flipshow_check PUBLIC flipshow_core flipshow_command_line flipshow_show)
 # `flipshow new` draws its picture with the picture writer, which a cross build makes only for
 # the build machine: there the library builds its own copy for the target.
 flipshow_use_picture_writer(flipshow_check)
 target_link_libraries(flipshow_frontend PUBLIC flipshow_check)
+if(EMSCRIPTEN)
+  # The page checks nothing: the library is built only for the program.
+  set_target_properties(flipshow_check PROPERTIES EXCLUDE_FROM_ALL ON)
+endif()
 
 # The tools' tests and the benchmarks link the library, and the tests check the assembled demo
 # show; both learn of it once their programs exist (at the end of the top-level directory).

@@ -69,6 +69,9 @@ add_executable(flipshow_web
   ${CMAKE_SOURCE_DIR}/frontend/web_backend.cpp
   ${CMAKE_SOURCE_DIR}/show/web_show.cpp
   ${CMAKE_SOURCE_DIR}/show/show_folder.cpp
+  ${CMAKE_SOURCE_DIR}/show/show_layout.cpp
+  ${CMAKE_SOURCE_DIR}/show/archive_rules.cpp
+  ${CMAKE_SOURCE_DIR}/show/zip_directory.cpp
   # For NameEndsWith; what it has that needs the archive reader and the slideshow (ShowKindOf)
   # is not used, and the linker drops it (or says so, were it ever used).
   ${CMAKE_SOURCE_DIR}/show/show_kind.cpp

@@ -3,8 +3,10 @@
 #include <vector>
 
 #include "frontend/verbs.h"
+#include "tools/check/picture_probe.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
+  if (argc > 0) SetAdviceProgram(argv[0]);  // the checker's advice names the program as started
   return RunVerb(args, FlipshowVerbs());
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "show/show.h"
 #include "show/slideshow.h"
 
 namespace {
@@ -47,29 +48,9 @@ bool TakeShow(Options* o, const std::string& v, std::string* error) {
   return true;
 }
 
-bool TakeFit(Options* o, const std::string& v, std::string* error) {
-  const size_t x = v.find_first_of("xX");
-  int64_t w = 0, h = 0;
-  if (x == std::string::npos || !ParseNumber(v.substr(0, x), 1, 65535, &w) || !ParseNumber(v.substr(x + 1), 1, 65535, &h)) {
-    *error = "--fit takes WxH, two whole numbers from 1 to 65535 (640x240 is one screen), not " + v;
-    return false;
-  }
-  o->fit = v;
-  return true;
-}
+bool TakeFit(Options* o, const std::string& v, std::string* error) { return ParseSlideshowFit(v, &o->fit, error); }
 
-bool TakeDelay(Options* o, const std::string& v, std::string* error) {
-  int64_t n = 0;
-  const std::string what = "milliseconds from " + std::to_string(kDelayStep) + " to " + std::to_string(kMostDelay) +
-                           " in steps of " + std::to_string(kDelayStep);
-  if (!TakeNumber(v, kDelayStep, kMostDelay, "--delay", what.c_str(), &n, error)) return false;
-  if (n % kDelayStep != 0) {
-    *error = "--delay takes " + what + ", not " + v;
-    return false;
-  }
-  o->delay = static_cast<uint32_t>(n);
-  return true;
-}
+bool TakeDelay(Options* o, const std::string& v, std::string* error) { return ParseSlideshowDelay(v, &o->delay, error); }
 
 bool TakeRoot(Options* o, const std::string& v, std::string* error) { return TakeRootFolder(v, &o->root, error); }
 
@@ -213,6 +194,9 @@ const OptionSpec<Options> kPlayOptions[] = {
       "(default: 4 headless, the machine's own in a window)", kEveryRun}, TakeBattery},
     {{"--heap-limit", nullptr, "BYTES", "Running", "the player's heap refuses requests beyond this many bytes in "
       "use", kEveryRun}, TakeHeapLimit},
+    {{"--no-idle-skip", nullptr, nullptr, "Running", "play every millisecond as it comes, where the host would skip "
+      "a stretch in which the show only waits (slow; to check that skipping changes nothing)", kEveryRun},
+     TakeSwitch<&Options::noIdleSkip>},
 
     {{"--dump-screen", nullptr, "FILE", "Output", "the 61,440 bytes of screen memory as the run ended", kEveryRun},
      TakeText<&Options::dumpScreen>},
@@ -274,24 +258,8 @@ std::string HintText() {
 
 // The show's kind, and what it may be given with. False with a one-line reason.
 bool CheckShows(Options* o, const std::vector<const OptionInfo*>& given, std::string* error) {
-  if (o->shows.empty()) {
-    o->showKind = ShowKind::kScript;
-  } else {
-    o->showKind = ShowKindOf(o->shows[0]);
-    for (size_t i = 1; i < o->shows.size(); ++i) {
-      const ShowKind kind = ShowKindOf(o->shows[i]);
-      if (o->showKind != ShowKind::kPicture || kind != ShowKind::kPicture) {
-        *error = "one show at a time (or pictures only): " + o->shows[0] + " is " + ShowKindName(o->showKind) +
-                 ", " + o->shows[i] + " " + ShowKindName(kind);
-        return false;
-      }
-    }
-    if (o->showKind != ShowKind::kScript && (!o->root.empty() || !o->drives.empty())) {
-      *error = o->shows[0] + " is " + ShowKindName(o->showKind) + ", which sets up drives of its own: not with " +
-               (o->root.empty() ? "--drive" : "--root");
-      return false;
-    }
-  }
+  const char* drivesNamed = !o->root.empty() ? "--root" : !o->drives.empty() ? "--drive" : nullptr;
+  if (!KindOfShows(o->shows, drivesNamed, &o->showKind, error)) return false;
   for (const OptionInfo* info : given) {
     if (std::string(info->section) == "Slideshow" && o->showKind != ShowKind::kPicture) {
       *error = std::string(info->name) + " is for a slideshow of pictures";

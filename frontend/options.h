@@ -29,6 +29,7 @@ struct Options {
   bool batteryGiven = false;
   int16_t battery = 4;  // headless default; a window asks the machine unless --battery is given
   uint64_t heapLimit = 0;
+  bool noIdleSkip = false;  // every millisecond played, no quiet stretch skipped
   std::string dumpScreen;
   std::string screenshot;
   std::string frames;

@@ -6,12 +6,12 @@
 #include "frontend/player_probe.h"
 #include "platform/host/runtime.h"
 
-void BeginPlay(Backend* backend) {
+void BeginPlay(Backend* backend, bool idleSkip) {
   ResetPlayerState();
   HostInstallBackend(backend);
   HostReset();
   HostKeepCallLog(false);
-  UseIdleSkip(true);
+  UseIdleSkip(idleSkip);
 }
 
 int16_t PlayProgram(const std::string& program) {
@@ -22,6 +22,6 @@ int16_t PlayProgram(const std::string& program) {
 }
 
 void EndPlay() {
-  UseIdleSkip(false);
+  HostSetIdleSkip(nullptr, nullptr);
   HostInstallBackend(nullptr);
 }

@@ -7,10 +7,10 @@
 #include "platform/backend.h"
 
 // A fresh player, and the backend installed in a fresh host (no call log kept) with the idle
-// skip on.
-void BeginPlay(Backend* backend);
+// skip on, unless `idleSkip` is false.
+void BeginPlay(Backend* backend, bool idleSkip = true);
 // Plays the player from its entry with the program's DOS path (CP932) as its only argument;
 // returns its exit value.
 int16_t PlayProgram(const std::string& program);
-// Turns the idle skip off and takes the backend out of the host.
+// Takes the idle skip and the backend out of the host.
 void EndPlay();

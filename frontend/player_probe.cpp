@@ -27,7 +27,7 @@ void AppendPlayerState(std::string* out, void*) {
 
 }  // namespace
 
-void UseIdleSkip(bool on) { HostSetIdleSkip(on ? AppendPlayerState : nullptr, nullptr); }
+void UseIdleSkip(bool on) { HostSetIdleSkip(AppendPlayerState, nullptr, on); }
 
 void ResetPlayerState() {
   if (player.scriptFile != nullptr) DosClose(player.scriptFile);

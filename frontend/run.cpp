@@ -5,14 +5,14 @@
 #include <memory>
 #include <vector>
 
-#include "show/demo_show.h"
-#include "show/drive_setup.h"
+#include "frontend/convert_module.h"
 #include "frontend/frontends.h"
 #include "frontend/gif_recorder.h"
 #include "frontend/module_loader.h"
 #include "frontend/play_program.h"
 #include "frontend/run_outputs.h"
 #include "frontend/show_watch.h"
+#include "show/show.h"
 #include "app/player_state.h"
 #include "platform/dos/heap.h"
 #include "script/launch_files.h"
@@ -72,13 +72,28 @@ FrontendSettings SettingsFor(const Options& options) {
 }
 
 // Plays the player from its entry with the program path as its only argument.
-int16_t Play(Backend* backend, const std::string& program, CallLog* log) {
-  BeginPlay(backend);
+int16_t Play(Backend* backend, const std::string& program, bool idleSkip, CallLog* log) {
+  BeginPlay(backend, idleSkip);
   log->Attach();
   const int16_t exitValue = PlayProgram(program);
   log->Detach();
   EndPlay();
   return exitValue;
+}
+
+// What the options name to play, as the show layer takes it.
+ShowSettings ShowSettingsOf(const Options& options) {
+  ShowSettings settings;
+  settings.shows = options.shows;
+  settings.root = options.root;
+  settings.drives = options.drives;
+  settings.program = options.program;
+  settings.demo = options.demo;
+  settings.programFile = ProgramPath();
+  settings.slideshow.delay = options.delay;
+  settings.slideshow.fit = options.fit;
+  settings.slideshow.convert = RunConverter;
+  return settings;
 }
 
 }  // namespace
@@ -106,15 +121,12 @@ std::string FrontendNameFor(const Options& options) {
 
 int RunPlayer(const Options& given) {
   std::string why;
+  Show drives;
+  if (!drives.Prepare(ShowSettingsOf(given), &why)) return Refuse(why, drives.FailureStatus());
   Options options = given;
-  // --demo stands in for a show only where none is named (a launcher's `flipshow --demo %f`).
-  if (options.demo && options.shows.empty() && options.root.empty() && options.drives.empty()) {
-    options.root = PrepareDemoCopy(ProgramPath(), &why);
-    if (options.root.empty()) return Refuse(why);
-  }
-  RunDrives drives;
-  std::string program;
-  if (!drives.Map(options, &program, &why)) return Refuse(why, drives.FailureStatus());
+  if (options.demo && options.root.empty()) options.root = drives.drives().root;  // the demo's copy, for the title
+  for (const std::string& warning : drives.warnings()) Refuse(warning);
+  const std::string& program = drives.program();
   if (options.heapLimit != 0) HeapSetBudget(options.heapLimit);
   const Frontend* frontend = ChooseFrontend(FrontendNameFor(options), &why);
   if (frontend == nullptr || !FrontendCanPlay(*frontend, options, &why)) return Refuse(why);
@@ -134,7 +146,10 @@ int RunPlayer(const Options& given) {
   std::unique_ptr<DiagnosingBackend> watched;
   if (shown || options.strict) {
     std::FILE* lines = frontend->lines != nullptr ? frontend->lines(*backend) : stderr;  // beside a progress line
-    diagnostics = std::make_unique<PlayDiagnostics>(shown ? lines : nullptr);
+    diagnostics = std::make_unique<PlayDiagnostics>(shown ? lines : nullptr, [&drives](Problem* p) {
+      p->path = drives.Shown(p->path);
+      p->message = drives.ShownText(p->message);
+    });
     watched = std::make_unique<DiagnosingBackend>(backend.get(), diagnostics.get());
   }
   Backend* played = watched != nullptr ? watched.get() : backend.get();
@@ -152,7 +167,7 @@ int RunPlayer(const Options& given) {
     if (watching != nullptr && !watching->WatchShow(statePath)) {
       std::fprintf(stderr, "flipshow: --watch: the show's files cannot be watched\n");
     }
-    status = static_cast<uint8_t>(Play(played, program, &log));
+    status = static_cast<uint8_t>(Play(played, program, !options.noIdleSkip, &log));
     if (watching == nullptr || !watching->restartAsked()) break;
   }
   log.Close();

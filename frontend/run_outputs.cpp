@@ -14,16 +14,27 @@ void WriteLine(std::FILE* out, const HostCallRecord& call) {
   std::fputc('\n', out);
 }
 
+// The same calls as `before`, each 1 ms later.
+bool RepeatsOneMsLater(const std::vector<HostCallRecord>& cycle, const std::vector<HostCallRecord>& before) {
+  if (cycle.empty() || cycle.size() != before.size()) return false;
+  for (size_t i = 0; i < cycle.size(); ++i) {
+    const HostCallRecord& a = cycle[i];
+    const HostCallRecord& b = before[i];
+    if (a.time != b.time + 1 || a.number != b.number || a.args != b.args || a.texts != b.texts) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void CallLog::WriteCall(const HostCallRecord& call, void* context) {
-  const CallLog* log = static_cast<const CallLog*>(context);
+  CallLog* log = static_cast<CallLog*>(context);
   if (log->file_ != nullptr) WriteLine(log->file_, call);
-  if (log->compact_ != nullptr) WriteLine(log->compact_, call);
+  if (log->compact_ != nullptr) log->cycle_.push_back(call);
 }
 
 void CallLog::WriteRepeat(const std::vector<HostCallRecord>& cycle, uint32_t times, void* context) {
-  const CallLog* log = static_cast<const CallLog*>(context);
+  CallLog* log = static_cast<CallLog*>(context);
   if (log->file_ != nullptr) {
     for (uint32_t k = 0; k < times; ++k) {
       for (HostCallRecord call : cycle) {
@@ -32,13 +43,40 @@ void CallLog::WriteRepeat(const std::vector<HostCallRecord>& cycle, uint32_t tim
       }
     }
   }
-  if (log->compact_ != nullptr && !cycle.empty()) {
-    for (const HostCallRecord& call : cycle) WriteLine(log->compact_, call);
-    if (times > 1) {
-      std::fprintf(log->compact_, "%u ... the %zu calls above repeat %u more times, 1 ms apart, until %u\n",
-                   cycle.back().time + times - 1, cycle.size(), times - 1, cycle.back().time + times - 1);
-    }
+  if (log->compact_ == nullptr || times == 0 || cycle.empty()) return;
+  // Whole cycles, each 1 ms after the one before: the first as if played, the rest repeat it.
+  std::vector<HostCallRecord> first = cycle;
+  log->CompactCycle(&first);
+  log->repeats_ += times - 1;
+  for (HostCallRecord& call : log->last_) call.time += times - 1;
+}
+
+void CallLog::EndCycle(void* context) {
+  CallLog* log = static_cast<CallLog*>(context);
+  if (log->compact_ != nullptr) log->CompactCycle(&log->cycle_);
+}
+
+void CallLog::CompactCycle(std::vector<HostCallRecord>* cycle) {
+  if (cycle->empty()) return;
+  if (RepeatsOneMsLater(*cycle, last_)) {
+    ++repeats_;
+  } else {
+    FlushRepeats();
+    for (const HostCallRecord& call : *cycle) WriteLine(compact_, call);
   }
+  last_.swap(*cycle);
+  cycle->clear();
+}
+
+void CallLog::FlushRepeats() {
+  if (repeats_ == 1) {
+    for (const HostCallRecord& call : last_) WriteLine(compact_, call);
+  } else if (repeats_ > 1) {
+    const uint32_t until = last_.back().time;
+    std::fprintf(compact_, "%u ... the %zu calls above repeat %u more times, 1 ms apart, until %u\n", until,
+                 last_.size(), repeats_, until);
+  }
+  repeats_ = 0;
 }
 
 bool CallLog::Open(const std::string& path, const std::string& compactPath, std::string* error) {
@@ -58,11 +96,19 @@ void CallLog::Attach() {
   const bool any = file_ != nullptr || compact_ != nullptr;
   HostSetCallSink(any ? WriteCall : nullptr, this);
   HostSetRepeatSink(any ? WriteRepeat : nullptr, this);
+  HostSetCycleSink(compact_ != nullptr ? EndCycle : nullptr, this);
 }
 
 void CallLog::Detach() {
   HostSetCallSink(nullptr, nullptr);
   HostSetRepeatSink(nullptr, nullptr);
+  HostSetCycleSink(nullptr, nullptr);
+  if (compact_ != nullptr) {
+    FlushRepeats();
+    for (const HostCallRecord& call : cycle_) WriteLine(compact_, call);
+    cycle_.clear();
+    last_.clear();
+  }
 }
 
 void CallLog::Close() {

@@ -11,8 +11,10 @@
 #include "platform/host/runtime.h"
 
 // --log: one line per host service call, written as the calls are made. --log-compact: the
-// same, with a stretch in which one quiet cycle of calls repeated written once and then one
-// line saying how often it repeated.
+// same, with a stretch in which one cycle of calls (from one take of a message to the next)
+// repeated 1 ms apart written once and then one line saying how often it repeated. Which
+// stretches are written so follows from the calls alone, so a run writes the same whether the
+// host skipped its quiet stretches or played every millisecond of them.
 class CallLog {
  public:
   CallLog() = default;
@@ -31,8 +33,16 @@ class CallLog {
  private:
   static void WriteCall(const HostCallRecord& call, void* context);
   static void WriteRepeat(const std::vector<HostCallRecord>& cycle, uint32_t times, void* context);
+  static void EndCycle(void* context);
+  // The compact log: a cycle that has ended, written unless it repeats the one before 1 ms later.
+  void CompactCycle(std::vector<HostCallRecord>* cycle);
+  // Writes how often the last cycle repeated, if it did.
+  void FlushRepeats();
   std::FILE* file_ = nullptr;
   std::FILE* compact_ = nullptr;
+  std::vector<HostCallRecord> cycle_;  // the calls of the cycle now played
+  std::vector<HostCallRecord> last_;   // the last cycle, at its latest repeat
+  uint32_t repeats_ = 0;               // repeats of it not yet written
 };
 
 // Writes --dump-screen and --screenshot from screen memory; one line for each that could not

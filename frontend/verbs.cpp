@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "frontend/convert_module.h"
+#include "frontend/module_loader.h"
 #include "frontend/options.h"
 #include "frontend/run.h"
 #include "tools/check/check_main.h"
@@ -29,7 +30,10 @@ int PlayMain(std::span<const std::string> args) {
 
 // flipshow check [the arguments of a play run]: the show's problems in plain words.
 int CheckVerb(std::span<const std::string> args) {
-  return CheckMain(std::vector<std::string>(args.begin(), args.end()), stdout, stderr);
+  ShowSettings found;  // what a show needs of this program: its file (the demo beside it), the converter
+  found.programFile = ProgramPath();
+  found.slideshow.convert = RunConverter;
+  return CheckMain(std::vector<std::string>(args.begin(), args.end()), stdout, stderr, found);
 }
 
 // flipshow new DIR: a ready drive tree for a new show.

@@ -1,10 +1,12 @@
-// The web player's program: what the page (web/player.js) calls. The page unpacks a show into
-// the in-memory file system, asks here where each entry goes and how the files become drives,
-// then plays; keys, the close and the power state come in while the player waits.
+// The web player's program: what the page (web/player.js) calls. The page asks here which
+// entries of a zip it unpacks where, inflates them into the in-memory file system counting
+// here what it inflates, asks how the files become drives, then plays; keys, the close and the power state come in while the player waits.
 #include <emscripten.h>
 #include <sys/stat.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "frontend/options.h"
 #include "frontend/play_program.h"
@@ -12,6 +14,7 @@
 #include "platform/dos/cp932.h"
 #include "platform/host/runtime.h"
 #include "platform/host/services.h"
+#include "show/archive_rules.h"
 #include "show/web_show.h"
 #include "script/launch_files.h"
 
@@ -19,6 +22,7 @@ namespace {
 
 WebBackend backend;
 WebShow show;          // the drives of the show laid out last
+InflateBudget budget;  // what the page has inflated of the zip it unpacks
 bool playing = false;  // the player is running (and waiting, whenever the page runs)
 std::string answer;    // what the last call gave back as text
 std::string painted;   // the texts of the last paint, CP932, one line each
@@ -38,13 +42,22 @@ void KeepPaintedTexts(const HostCallRecord& call, void*) {
 
 extern "C" {
 
-// The host path of a zip entry's name (`length` bytes, UTF-8 when `utf8`), relative to the
-// show's folder, or "" with the reason in flipshow_reason().
-EMSCRIPTEN_KEEPALIVE const char* flipshow_entry_path(const char* name, int length, int utf8) {
-  std::string path, why;
-  const bool ok = ZipEntryHostPath(std::string(name, static_cast<size_t>(length)), utf8 != 0, &path, &why);
-  answer = ok ? path : why;
-  return ok ? answer.c_str() : "";
+// What to unpack of the zip of `length` bytes: 1 with the entries (WebZipPlanJson) in
+// flipshow_reason(), 0 with the reason there. Starts counting what is inflated of it.
+EMSCRIPTEN_KEEPALIVE int flipshow_zip_plan(const char* bytes, int length) {
+  std::vector<WebZipEntry> plan;
+  if (!PlanWebZip(std::string_view(bytes, static_cast<size_t>(length)), &plan, &answer)) return 0;
+  answer = WebZipPlanJson(plan);
+  budget.Start();
+  return 1;
+}
+
+// The page inflated `n` more bytes of the zip: 1 while within the limit, else 0 with the
+// reason in flipshow_reason().
+EMSCRIPTEN_KEEPALIVE int flipshow_zip_inflated(int n) {
+  if (budget.Add(static_cast<uint64_t>(n < 0 ? 0 : n))) return 1;
+  answer = TooLargeReason();
+  return 0;
 }
 
 EMSCRIPTEN_KEEPALIVE const char* flipshow_reason() { return answer.c_str(); }
@@ -66,7 +79,7 @@ EMSCRIPTEN_KEEPALIVE int flipshow_play(int grayPalette, int mute) {
   // Emscripten's C library starts with a file mode mask of 0777, which leaves the files the
   // player writes (its state file) unreadable even to itself; a shell's usual mask instead.
   umask(022);
-  MapShowDrives(show);
+  MapShowDrives(show.drives);
   const std::string program = Options().program;  // the default program path, ASCII and so CP932
   backend.Start(WebSettings{grayPalette != 0 ? Palette::kGray : Palette::kLcd, mute != 0});
   BeginPlay(&backend);

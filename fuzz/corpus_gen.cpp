@@ -9,6 +9,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "tests/support/show_builder.h"
+#include "tests/support/skip_differential.h"
 #include "tests/support/temp_tree.h"
 #include "tools/picture_writer.h"
 
@@ -123,6 +124,35 @@ void ShowSeeds() {
   Seed("show", "first-run", ShowInput(8, "-c 0\r\n-k|\r\n", {k500ms | Enter}, ""));
 }
 
+// Choices from a seed, kept as the bytes from which ByteChoices makes the same case: each value
+// in as many bytes as ByteChoices reads for its range, the highest first.
+class RecordingChoices : public Choices {
+ public:
+  explicit RecordingChoices(uint32_t seed) : seeded_(seed) {}
+  uint32_t Below(uint32_t n) override {
+    const uint32_t value = seeded_.Below(n);
+    int bytes = 0;
+    for (uint32_t range = 1; range < n; range <<= 8) ++bytes;
+    for (int i = bytes - 1; i >= 0; --i) bytes_.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    return value;
+  }
+  const std::vector<uint8_t>& bytes() const { return bytes_; }
+
+ private:
+  SeededChoices seeded_;
+  std::vector<uint8_t> bytes_;
+};
+
+// Cases of the differential test's seeds: runs of Enter 1 ms apart at the splash, cursor keys
+// at a wait, F-keys, Alt and a hotspot jump.
+void SkipSeeds() {
+  for (uint32_t seed : {1u, 15u, 45u, 62u, 73u, 91u, 146u, 200u}) {
+    RecordingChoices choices(seed);
+    MakeSkipCase(choices, "");
+    Seed("skip", "seed-" + std::to_string(seed), choices.bytes());
+  }
+}
+
 std::vector<uint8_t> LaunchInput(uint8_t setUp, int16_t listLine, int16_t viewX, int16_t viewY,
                                  const std::vector<std::string>& parts) {
   return FuzzInputWriter().Byte(setUp).Int16(listLine).Int16(viewX).Int16(viewY).Parts(parts).bytes();
@@ -170,5 +200,6 @@ int main(int argc, char** argv) {
   ShowSeeds();
   LaunchFileSeeds();
   DosPathSeeds();
+  SkipSeeds();
   return failed ? 1 : 0;
 }

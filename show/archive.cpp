@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "show/show_kind.h"
+#include "show/zip_directory.h"
 #include "platform/dos/cp932.h"
 
 namespace {
@@ -40,7 +41,7 @@ constexpr const char* kArchiveEndings[] = {".zip", ".lzh", ".lha", ".tar", ".tgz
   X(archive_read_support_filter_lzma) X(archive_read_support_filter_zstd) X(archive_read_support_filter_lz4)  \
   X(archive_read_support_filter_compress) X(archive_read_set_options) X(archive_read_open_filename)            \
   X(archive_read_next_header) X(archive_read_data) X(archive_error_string) X(archive_entry_pathname)          \
-  X(archive_entry_filetype) X(archive_entry_hardlink)
+  X(archive_entry_filetype) X(archive_entry_hardlink) X(archive_entry_size) X(archive_entry_size_is_set) X(archive_format)
 
 struct Libarchive {
 #define FLIPSHOW_DECLARE(name) decltype(&::name) name = nullptr;
@@ -127,6 +128,10 @@ class Reader {
     const ThreadLocale use(locale_);
     return lib_.archive_read_data(a_, buffer, size);
   }
+  int Format() {
+    const ThreadLocale use(locale_);
+    return lib_.archive_format(a_);
+  }
   std::string Error() const {
     const char* text = lib_.archive_error_string(a_);
     return text != nullptr ? text : "unknown error";
@@ -155,60 +160,94 @@ bool HasArchiveName(const std::string& path) {
   return false;
 }
 
-// A name for messages: UTF-8 as it is, other bytes as \xNN.
-std::string Printable(const std::string& name, bool raw) {
-  std::string utf8;
-  if (!raw || Cp932ToUtf8(name, &utf8)) return raw ? utf8 : name;
-  std::string out;
-  for (unsigned char c : name) {
-    if (c >= 0x20 && c < 0x7F) {
-      out += static_cast<char>(c);
+// A name libarchive gave in UTF-8 back as the bytes it read, where every character is one of
+// ISO 8859-1 (as names are asked for: each byte becomes one); false when it is not so.
+bool Latin1Bytes(const std::string& utf8, std::string* bytes) {
+  bytes->clear();
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x80) {
+      *bytes += static_cast<char>(c);
+    } else if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size() && (static_cast<unsigned char>(utf8[i + 1]) & 0xC0) == 0x80) {
+      *bytes += static_cast<char>((c & 0x03) << 6 | (static_cast<unsigned char>(utf8[++i]) & 0x3F));
     } else {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
-    }
-  }
-  return out;
-}
-
-// The host path below the unpacking folder of an entry's name: its components between '/'
-// and '\' ("" and "." dropped), each as UTF-8 or, where a raw CP932 component has no UTF-8
-// form, as its bytes. A raw name's double-byte characters are kept whole. False with a reason
-// for a name that is absolute or climbs out with "..".
-bool HostPathOf(const std::string& name, bool raw, std::string* path, std::string* reason) {
-  const std::string shown = Printable(name, raw);
-  if (name.empty()) {
-    *reason = "an entry has no name";
-    return false;
-  }
-  if (name[0] == '/' || name[0] == '\\' ||
-      (name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':')) {
-    *reason = shown + " is an absolute name: not unpacked";
-    return false;
-  }
-  std::vector<std::string> parts(1);
-  for (size_t i = 0; i < name.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(name[i]);
-    if (raw && IsCp932Lead(c) && i + 1 < name.size()) {
-      parts.back() += name.substr(i++, 2);
-    } else if (c == '/' || c == '\\') {
-      parts.emplace_back();
-    } else {
-      parts.back() += static_cast<char>(c);
-    }
-  }
-  path->clear();
-  for (const std::string& part : parts) {
-    if (part.empty() || part == ".") continue;
-    if (part == "..") {
-      *reason = shown + " climbs out of the archive with \"..\": not unpacked";
       return false;
     }
-    std::string utf8;
-    *path += "/" + (raw && Cp932ToUtf8(part, &utf8) ? utf8 : part);
   }
   return true;
+}
+
+// The directory of a zip file, for what it says of its names; empty for another kind of file
+// (or a zip it cannot tell of: libarchive reads what it reads). False with a reason for a zip
+// that is refused whatever reads it.
+bool ZipNames(const std::string& path, std::vector<ZipEntry>* entries, std::string* reason) {
+  entries->clear();
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (in == nullptr) return true;
+  std::string bytes(4, '\0');
+  bytes.resize(std::fread(bytes.data(), 1, 4, in));
+  std::error_code ec;
+  const uintmax_t size = fs::file_size(path, ec);
+  const bool zip = bytes == std::string("PK\x03\x04", 4) || bytes == std::string("PK\x05\x06", 4);
+  if (!zip || ec || size > 2 * kMostUnpackedBytes) {
+    std::fclose(in);
+    return true;
+  }
+  bytes.resize(size);
+  std::fseek(in, 0, SEEK_SET);
+  bytes.resize(std::fread(bytes.data(), 1, size, in));
+  std::fclose(in);
+  std::string why;
+  if (ReadZipDirectory(bytes, entries, &why)) return true;
+  if (why == TooManyReason() || why == TooLargeReason() || why.find("overlap") != std::string::npos) {
+    *reason = why;
+    return false;
+  }
+  return true;
+}
+
+// An entry's name bytes and what its archive says of them.
+void NameOf(const std::string& given, int format, const std::vector<ZipEntry>& zip, std::string* bytes,
+            NameOrigin* origin) {
+  std::string latin1;
+  const bool asRead = Latin1Bytes(given, &latin1);
+  for (const ZipEntry& e : zip) {
+    if (e.origin == NameOrigin::kUtf8 ? e.name == given : asRead && e.name == latin1) {
+      *bytes = e.name;
+      *origin = e.origin;
+      return;
+    }
+  }
+  const int base = format & ARCHIVE_FORMAT_BASE_MASK;
+  if (!asRead || base == ARCHIVE_FORMAT_7ZIP || base == ARCHIVE_FORMAT_XAR) {
+    *bytes = given;  // a name libarchive read as Unicode
+    *origin = NameOrigin::kUtf8;
+    return;
+  }
+  *bytes = latin1;
+  *origin = base == ARCHIVE_FORMAT_TAR || base == ARCHIVE_FORMAT_CPIO ? NameOrigin::kUnix : NameOrigin::kOther;
+}
+
+// Reads one file's data into `out` (-1: passed over), counted in *unpacked; false with a reason.
+bool ReadEntryData(Reader* reader, int out, const std::string& shown, uint64_t* unpacked, std::string* reason) {
+  std::vector<char> buffer(1 << 16);
+  for (;;) {
+    const la_ssize_t n = reader->Read(buffer.data(), buffer.size());
+    if (n == 0) return true;
+    if (n < 0) {
+      *reason = "cannot unpack " + shown + ": " + reader->Error();
+      return false;
+    }
+    *unpacked += static_cast<uint64_t>(n);
+    if (*unpacked > kMostUnpackedBytes) {
+      *reason = TooLargeReason();
+      return false;
+    }
+    if (out >= 0 && write(out, buffer.data(), static_cast<size_t>(n)) != n) {
+      *reason = "cannot unpack " + shown + ": " + std::strerror(errno);
+      return false;
+    }
+  }
 }
 
 // Writes one file's data; false with a reason.
@@ -221,30 +260,27 @@ bool WriteEntry(Reader* reader, const std::string& hostPath, const std::string& 
     *reason = "cannot unpack " + shown + ": " + std::strerror(errno);
     return false;
   }
-  std::vector<char> buffer(1 << 16);
-  bool ok = true;
-  for (;;) {
-    const la_ssize_t n = reader->Read(buffer.data(), buffer.size());
-    if (n == 0) break;
-    if (n < 0) {
-      *reason = "cannot unpack " + shown + ": " + reader->Error();
-      ok = false;
-      break;
-    }
-    *unpacked += static_cast<uint64_t>(n);
-    if (*unpacked > kMostUnpackedBytes) {
-      *reason = "unpacks to more than " + std::to_string(kMostUnpackedBytes >> 20) + " MiB: not unpacked";
-      ok = false;
-      break;
-    }
-    if (write(out, buffer.data(), static_cast<size_t>(n)) != n) {
-      *reason = "cannot unpack " + shown + ": " + std::strerror(errno);
-      ok = false;
-      break;
-    }
-  }
+  const bool ok = ReadEntryData(reader, out, shown, unpacked, reason);
   close(out);
   return ok;
+}
+
+// Refuses an entry that is not a plain file or folder; false with the reason.
+bool PlainEntry(const Libarchive& lib, archive_entry* entry, const std::string& shown, std::string* reason) {
+  if (lib.archive_entry_hardlink(entry) != nullptr) {
+    *reason = shown + " is a hard link: not unpacked";
+    return false;
+  }
+  const unsigned type = lib.archive_entry_filetype(entry);
+  if (type == AE_IFLNK) {
+    *reason = shown + " is a symbolic link: not unpacked";
+    return false;
+  }
+  if (type != AE_IFREG && type != AE_IFDIR) {
+    *reason = shown + " is a device or other special file: not unpacked";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -267,15 +303,14 @@ bool UnpackArchive(const std::string& path, const std::string& folder, std::stri
   const Libarchive* lib = LoadLibarchive(reason);
   if (lib == nullptr) return false;
   Locales locales;
-  if (locales.utf8 == static_cast<locale_t>(0) || locales.plain == static_cast<locale_t>(0)) {
+  if (locales.utf8 == static_cast<locale_t>(0)) {
     *reason = "names cannot be converted: the C.UTF-8 locale is missing";
     return false;
   }
-  // Names come converted from CP932 (or from UTF-8 where the archive says so); a name that
-  // cannot be converted is taken as its raw bytes from a second reading.
-  Reader reader(*lib, "CP932", locales.utf8);
-  std::unique_ptr<Reader> rawNames;
-  uint64_t rawAt = 0;
+  std::vector<ZipEntry> zip;
+  if (!ZipNames(path, &zip, reason)) return false;
+  // Names that are bytes come as ISO 8859-1, so that every byte comes back as it was read.
+  Reader reader(*lib, "ISO-8859-1", locales.utf8);
   if (!reader.Open(path)) {
     *reason = "cannot be read: " + reader.Error();
     return false;
@@ -290,57 +325,37 @@ bool UnpackArchive(const std::string& path, const std::string& folder, std::stri
       return false;
     }
     if (++entries > kMostArchiveEntries) {
-      *reason = "holds more than " + std::to_string(kMostArchiveEntries) + " entries: not unpacked";
+      *reason = TooManyReason();
       return false;
     }
-    const char* converted = reader.Name(entry);
-    std::string name = converted != nullptr ? converted : "";
-    const bool raw = converted == nullptr;
-    if (raw) {
-      if (rawNames == nullptr) {
-        rawNames = std::make_unique<Reader>(*lib, nullptr, locales.plain);
-        if (!rawNames->Open(path)) {
-          *reason = "cannot be read: " + rawNames->Error();
-          return false;
-        }
-      }
-      archive_entry* same = nullptr;
-      while (rawAt < entries && rawNames->Next(&same) >= ARCHIVE_WARN) ++rawAt;
-      const char* bytes = rawAt == entries && same != nullptr ? rawNames->Name(same) : nullptr;
-      if (bytes == nullptr) {
-        *reason = "entry " + std::to_string(entries) + " has a name that is neither CP932 nor UTF-8";
-        return false;
-      }
-      name = bytes;
-    }
-    std::string relative;
-    if (!HostPathOf(name, raw, &relative, reason)) return false;
-    const std::string shown = Printable(name, raw);
-    if (lib->archive_entry_hardlink(entry) != nullptr) {
-      *reason = shown + " is a hard link: not unpacked";
-      return false;
-    }
+    const char* given = reader.Name(entry);
+    std::string bytes;
+    NameOrigin origin = NameOrigin::kOther;
+    NameOf(given != nullptr ? given : "", reader.Format(), zip, &bytes, &origin);
     const unsigned type = lib->archive_entry_filetype(entry);
-    if (type == AE_IFLNK) {
-      *reason = shown + " is a symbolic link: not unpacked";
+    EntryPlace place;
+    if (!PlaceEntry(bytes, origin, type == AE_IFDIR, &place, reason)) return false;
+    if (!PlainEntry(*lib, entry, place.shown, reason)) return false;
+    if (lib->archive_entry_size_is_set(entry) &&
+        static_cast<uint64_t>(lib->archive_entry_size(entry)) > kMostUnpackedBytes - unpacked) {
+      *reason = TooLargeReason();
       return false;
     }
-    if (type != AE_IFREG && type != AE_IFDIR) {
-      *reason = shown + " is a device or other special file: not unpacked";
-      return false;
+    const std::string hostPath = folder + "/" + place.path;
+    if (place.passOver || place.path.empty()) {
+      if (type == AE_IFREG && !ReadEntryData(&reader, -1, place.shown, &unpacked, reason)) return false;
+      continue;
     }
-    if (relative.empty()) continue;  // the archive's own top folder
-    const std::string hostPath = folder + relative;
     if (type == AE_IFDIR) {
       std::error_code ec;
       fs::create_directories(hostPath, ec);
       if (ec) {
-        *reason = "cannot unpack " + shown + ": " + ec.message();
+        *reason = "cannot unpack " + place.shown + ": " + ec.message();
         return false;
       }
       continue;
     }
-    if (!WriteEntry(&reader, hostPath, shown, &unpacked, reason)) return false;
+    if (!WriteEntry(&reader, hostPath, place.shown, &unpacked, reason)) return false;
   }
   return true;
 }

@@ -5,17 +5,18 @@
 #include <cstdint>
 #include <string>
 
-// The most an archive may unpack to, counted as it inflates, and the most entries it may hold.
-constexpr uint64_t kMostUnpackedBytes = uint64_t{64} << 20;
-constexpr uint64_t kMostArchiveEntries = 10000;
+#include "show/archive_rules.h"
 
 // True when the file is an archive of a format that is read (by its contents, not its name).
 bool IsArchive(const std::string& path);
 
-// Unpacks the archive into `folder` (an empty folder). Names are CP932 unless the archive
-// marks them UTF-8; each is written as UTF-8, or as its raw bytes where it has no UTF-8 form.
-// Refused, with nothing more unpacked: an entry whose name climbs out with "..", an absolute
-// name, a link (symbolic or hard), a device or other special file, more than
-// kMostArchiveEntries entries, more than kMostUnpackedBytes in all. False with a one-line
-// reason (without the archive's name); the caller removes what was unpacked.
+// Unpacks the archive into `folder` (an empty folder), each name read by PlaceEntry
+// (show/archive_rules.h): UTF-8 where the archive marks it so (or a zip made on Unix, or a tar,
+// holds UTF-8 bytes), CP932 otherwise, its own bytes where it is neither; what a Mac adds
+// beside a show is passed over. Refused, with nothing more unpacked: a name PlaceEntry refuses,
+// a link (symbolic or hard), a device or other special file, more than kMostArchiveEntries
+// entries, more than kMostUnpackedBytes in all (counted as it inflates, what is passed over
+// included, and refused at once where an entry's header claims more), a zip whose entries
+// overlap. False with a one-line reason (without the archive's name); the caller removes what
+// was unpacked.
 bool UnpackArchive(const std::string& path, const std::string& folder, std::string* reason);

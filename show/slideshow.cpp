@@ -2,10 +2,10 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
-#include "frontend/convert_module.h"
 #include "show/show_kind.h"
 
 namespace {
@@ -81,6 +81,41 @@ std::string BmpProblem(const std::string& head, uintmax_t fileSize) {
 
 }  // namespace
 
+// A whole number of at most 18 digits (a sign allowed) from min to max.
+static bool WholeNumber(const std::string& text, int64_t min, int64_t max, int64_t* value) {
+  if (text.empty() || text.size() > 18) return false;
+  size_t i = text[0] == '-' ? 1 : 0;
+  if (i == text.size()) return false;
+  for (; i < text.size(); ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+  }
+  *value = std::strtoll(text.c_str(), nullptr, 10);
+  return *value >= min && *value <= max;
+}
+
+bool ParseSlideshowDelay(const std::string& text, uint32_t* delay, std::string* error) {
+  int64_t n = 0;
+  if (!WholeNumber(text, kDelayStep, kMostDelay, &n) || n % kDelayStep != 0) {
+    *error = "--delay takes milliseconds from " + std::to_string(kDelayStep) + " to " + std::to_string(kMostDelay) +
+             " in steps of " + std::to_string(kDelayStep) + ", not " + text;
+    return false;
+  }
+  *delay = static_cast<uint32_t>(n);
+  return true;
+}
+
+bool ParseSlideshowFit(const std::string& text, std::string* fit, std::string* error) {
+  const size_t x = text.find_first_of("xX");
+  int64_t w = 0, h = 0;
+  if (x == std::string::npos || !WholeNumber(text.substr(0, x), 1, 65535, &w) ||
+      !WholeNumber(text.substr(x + 1), 1, 65535, &h)) {
+    *error = "--fit takes WxH, two whole numbers from 1 to 65535 (640x240 is one screen), not " + text;
+    return false;
+  }
+  *fit = text;
+  return true;
+}
+
 bool IsPictureFile(const std::string& path) {
   for (const char* ending : kPictureEndings) {
     if (NameEndsWith(path, ending)) return true;
@@ -100,7 +135,8 @@ bool PlayerReadsAsItIs(const std::string& path, std::string* what) {
 }
 
 bool MakeSlideshow(const std::vector<std::string>& pictures, const SlideshowSettings& settings,
-                   const std::string& folder, std::string* reason) {
+                   const std::string& folder, std::string* reason, std::vector<std::string>* made) {
+  made->clear();
   if (pictures.size() > kMostSlides) {
     *reason = std::to_string(pictures.size()) + " pictures: a slideshow shows at most " + std::to_string(kMostSlides);
     return false;
@@ -113,19 +149,20 @@ bool MakeSlideshow(const std::vector<std::string>& pictures, const SlideshowSett
     const bool asItIs = PlayerReadsAsItIs(picture, &what);
     char name[32];
     std::snprintf(name, sizeof name, "P%05zu.%s", i + 1, asItIs && !IsMgbName(picture) ? "BMP" : "MGB");
-    const std::string made = (fs::path(folder) / name).string();
+    made->push_back((fs::path(folder) / name).string());
+    const std::string& file = made->back();
     if (asItIs) {
       std::error_code ec;
-      fs::copy_file(picture, made, ec);
+      fs::copy_file(picture, file, ec);
       if (ec) {
         *reason = picture + ": cannot copy it into " + folder + ": " + ec.message();
         return false;
       }
     } else {
-      std::vector<std::string> args = {picture, made};
+      std::vector<std::string> args = {picture, file};
       if (!settings.fit.empty()) args.insert(args.end(), {"--fit", settings.fit});
-      std::string error;
-      const int status = RunConverter(args, &error);
+      std::string error = "there is no converter";
+      const int status = settings.convert ? settings.convert(args, &error) : -1;
       if (status != 0) {
         *reason = picture + ": " + what + ", which the player does not read as it is, and " +
                   (status < 0 ? error : "the converter could not convert it (it says why above)");

@@ -1,124 +1,79 @@
 #include "show/web_show.h"
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <cstdio>
 
-#include "show/show_folder.h"
-#include "platform/dos/drives.h"
+#include "show/archive_rules.h"
+#include "show/zip_directory.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-// The drive a folder of scripts becomes, and the current folder then, as on the desktop.
-constexpr char kScriptDrive = 'S';
-constexpr const char* kScriptDriveRoot = "S:\\";
-// What a zip made on a Mac holds beside the show: its own files' attributes.
-constexpr const char* kMacAttributes = "__MACOSX";
-
-// The show inside a zip that wraps it in one folder (as zipping a folder does), unless the
-// folder is already a copy of a device's drives.
-fs::path ShowFolder(fs::path folder) {
-  for (;;) {
-    if (IsDriveTree(folder.string())) return folder;
-    std::error_code ec;
-    fs::path only;
-    int entries = 0;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
-      if (entry.path().filename() == kMacAttributes) continue;
-      ++entries;
-      only = entry.path();
+// A JSON string literal of UTF-8 text (other bytes are passed on; the page reads them as U+FFFD).
+std::string Json(const std::string& text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+      out += escaped;
+    } else {
+      out += c;
     }
-    if (entries != 1 || !fs::is_directory(only, ec)) return folder;
-    folder = only;
   }
-}
-
-std::string ReadWhole(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return out + "\"";
 }
 
 }  // namespace
 
-bool ZipEntryHostPath(const std::string& name, bool utf8, std::string* path, std::string* error) {
-  std::string cp932;
-  if (name.empty() || name.find('\0') != std::string::npos) {
-    *error = name.empty() ? "an empty name" : "a name with a zero byte in it";
-    return false;
-  }
-  if (utf8 ? !Utf8ToCp932(name, &cp932) : !Cp932ToUtf8(name, path)) {
-    *error = utf8 ? "a name with no CP932 form" : "a name that is not CP932";
-    return false;
-  }
-  if (!utf8) cp932 = name;
-  std::vector<std::string> parts = DosSplitComponents(cp932.c_str());
-  if (parts.size() > 1 && parts.back().empty()) parts.pop_back();  // a folder's entry
-  if (parts.front().empty() || (parts.front().size() >= 2 && parts.front()[1] == ':')) {
-    *error = "an absolute path";
-    return false;
-  }
-  path->clear();
-  for (const std::string& part : parts) {
-    if (part == "..") {
-      *error = "a path that climbs out with ..";
+bool PlanWebZip(std::string_view zip, std::vector<WebZipEntry>* plan, std::string* error) {
+  plan->clear();
+  std::vector<ZipEntry> entries;
+  if (!ReadZipDirectory(zip, &entries, error)) return false;
+  for (const ZipEntry& e : entries) {
+    EntryPlace place;
+    if (!PlaceEntry(e.name, e.origin, e.folder, &place, error)) {
+      plan->clear();
       return false;
     }
-    std::string host;
-    if (part.empty() || part == "." || !Cp932ToUtf8(part, &host)) continue;
-    *path += (path->empty() ? "" : "/") + host;
-  }
-  if (path->empty()) {
-    *error = "an empty name";
-    return false;
+    if (place.passOver || (place.path.empty() && e.folder)) continue;
+    const auto refuse = [&](const std::string& why) {
+      *error = place.shown + ": " + why;
+      plan->clear();
+      return false;
+    };
+    if (e.encrypted) return refuse("it is encrypted");
+    if (e.method != 0 && e.method != 8) {
+      return refuse("it is compressed with method " + std::to_string(e.method) + ", which is not read");
+    }
+    plan->push_back({place.path, place.shown, e.folder, e.method, e.crc, e.dataStart, e.compressedSize});
   }
   return true;
+}
+
+std::string WebZipPlanJson(const std::vector<WebZipEntry>& plan) {
+  std::string json = "[";
+  for (const WebZipEntry& e : plan) {
+    json += (json.size() > 1 ? "," : "") + std::string("{\"path\":") + Json(e.path) + ",\"shown\":" + Json(e.shown) +
+            ",\"folder\":" + (e.folder ? "true" : "false") + ",\"method\":" + std::to_string(e.method) +
+            ",\"crc\":" + std::to_string(e.crc) + ",\"start\":" + std::to_string(e.dataStart) +
+            ",\"size\":" + std::to_string(e.compressedSize) + "}";
+  }
+  return json + "]";
+}
+
+bool InflateBudget::Add(uint64_t n) {
+  used_ = n > kMostUnpackedBytes ? kMostUnpackedBytes + 1 : used_ + n;
+  return used_ <= kMostUnpackedBytes;
 }
 
 bool LayOutShow(const std::string& unpacked, const std::string& listFolder, WebShow* show, std::string* error) {
   *show = WebShow{};
-  const std::string folder = ShowFolder(unpacked).string();
-  if (IsDriveTree(folder)) {
-    show->root = folder;
-    return true;
-  }
-  std::string list;
-  if (const std::string own = FolderListFile(folder); !own.empty()) {
-    list = ReadWhole(fs::path(folder) / own);
-  } else {
-    FolderScripts scripts = ListFolderScripts(folder);
-    show->warnings = std::move(scripts.warnings);
-    for (const std::string& name : scripts.names) list += kScriptDriveRoot + name + "\r\n";
-    if (scripts.names.empty()) {
-      *error = "neither drive folders (A, D, …) nor scripts (.TXT files) at its top";
-      return false;
-    }
-  }
-  const fs::path listDir = fs::path(listFolder) / "DATA" / "FLIPSHOW";
-  std::error_code ec;
-  fs::create_directories(listDir, ec);
-  std::ofstream out(listDir / "FLIPSHOW.TXT", std::ios::binary);
-  out << list;
-  out.close();
-  if (ec || !out) {
-    *error = "cannot write its list in " + listDir.string();
-    return false;
-  }
-  show->scripts = folder;
-  show->listDrive = listFolder;
+  FolderShow found;
+  if (!ReadFolderShow(unpacked, true, &found, error)) return false;
+  show->warnings = std::move(found.warnings);
+  if (!found.driveTree && !WriteListDrive(listFolder, found.list, error)) return false;
+  show->drives = DrivesOf(found, listFolder);
   return true;
-}
-
-void MapShowDrives(const WebShow& show) {
-  DosClearDrives();  // the current folder A:\, the program's
-  if (!show.root.empty()) {
-    DosMapRoot(show.root);
-    return;
-  }
-  DosMapDrive(kScriptDrive, show.scripts);
-  DosMapDrive('D', show.listDrive);
-  DosSetCurrentDir(kScriptDriveRoot);
 }

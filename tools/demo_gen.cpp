@@ -484,12 +484,12 @@ const Place kPlaces[] = {
 
 double RiverY(double x) { return 300 + 36 * std::sin(x / 170.0); }
 
-Canvas CityMap() {
-  constexpr int kW = 2000, kH = 500, kCoast = 1830;
-  Canvas c(kW, kH, 0);
+constexpr int kMapWidth = 2000, kMapHeight = 500, kCoast = 1830;
+
+// Blocks between the streets (every 80 pixels across and 60 down), and the avenues.
+void DrawBlocks(Canvas& c) {
   Random rnd{77};
-  // Blocks between the streets: streets every 80 pixels across and 60 down.
-  for (int by = 0; by < kH; by += 60)
+  for (int by = 0; by < kMapHeight; by += 60)
     for (int bx = 0; bx < kCoast; bx += 80) {
       const int x0 = bx + 7, y0 = by + 7, x1 = bx + 80 - 7, y1 = by + 60 - 7;
       if (rnd.Below(5) == 0) {  // two houses
@@ -504,9 +504,12 @@ Canvas CityMap() {
         c.Rect(x0 + 8, y0 + 8, x1 - 8, y1 - 8, 0.6f);  // courtyard
       }
     }
-  for (int y = 0; y < kH; y += 240) c.Rect(0, y - 3, kCoast, y + 4, 0);  // avenues
-  // The river, with a bridge on every second street.
-  for (int x = 0; x < kW; ++x) {
+  for (int y = 0; y < kMapHeight; y += 240) c.Rect(0, y - 3, kCoast, y + 4, 0);  // avenues
+}
+
+// The river, with a bridge on every second street.
+void DrawRiver(Canvas& c) {
+  for (int x = 0; x < kMapWidth; ++x) {
     const int ry = static_cast<int>(RiverY(x));
     for (int y = ry - 18; y < ry + 18; ++y) c.Set(x, y, (y == ry - 18 || y == ry + 17) ? 3.0f : 2.2f);
   }
@@ -515,10 +518,13 @@ Canvas CityMap() {
     c.Rect(bx - 5, ry - 22, bx + 6, ry + 22, 0);
     c.Frame(bx - 5, ry - 22, bx + 6, ry + 22, 1, 3);
   }
-  // The sea and the harbour.
-  for (int y = 0; y < kH; ++y) {
+}
+
+// The sea, the harbour's piers and the boats.
+void DrawSea(Canvas& c) {
+  for (int y = 0; y < kMapHeight; ++y) {
     const int coast = kCoast + static_cast<int>(12 * std::sin(y / 40.0));
-    for (int x = coast; x < kW; ++x) c.Set(x, y, (Hash(x / 10, y / 3, 2) % 9 == 0) ? 1.2f : 2.0f);
+    for (int x = coast; x < kMapWidth; ++x) c.Set(x, y, (Hash(x / 10, y / 3, 2) % 9 == 0) ? 1.2f : 2.0f);
     c.Rect(coast - 3, y, coast, y + 1, 3);
   }
   for (int i = 0; i < 4; ++i) {
@@ -528,7 +534,10 @@ Canvas CityMap() {
     c.Ellipse(kCoast + 60 + (i % 2) * 30, py + 22, 14, 5, 3);
   }
   for (int i = 0; i < 5; ++i) c.Ellipse(1900 + (i % 2) * 40, 90 + i * 40, 12, 4, 3);
-  // The park, its trees and pond.
+}
+
+// The park, its trees and pond.
+void DrawPark(Canvas& c) {
   c.Ellipse(400, 150, 150, 85, 1.4f);
   for (int i = 0; i < 70; ++i) {
     const double a = i * 2.399, r = 12 * std::sqrt(static_cast<double>(i));
@@ -536,7 +545,10 @@ Canvas CityMap() {
     if (std::hypot(tx - 440, ty - 165) > 34) c.Disc(tx, ty, 6, 2.7f);
   }
   c.Ellipse(440, 165, 30, 18, 2.2f);
-  // The station and its tracks.
+}
+
+// The station and its tracks.
+void DrawStation(Canvas& c) {
   c.Rect(1280, 92, 1480, 130, 2);
   c.Frame(1280, 92, 1480, 130, 2, 3);
   for (int t = 0; t < 3; ++t) {
@@ -545,31 +557,53 @@ Canvas CityMap() {
     c.Rect(1040, ty - 2, kCoast, ty - 1, 3);
     c.Rect(1040, ty + 2, kCoast, ty + 3, 3);
   }
-  // The castle in its moat.
+}
+
+// The castle in its moat.
+void DrawCastle(Canvas& c) {
   c.Rect(150, 335, 350, 465, 2.3f);
   c.Rect(165, 350, 335, 450, 0);
   c.Frame(178, 362, 322, 438, 8, 3);
   c.Rect(220, 385, 280, 415, 2);
   for (const int tx : {178, 322})
     for (const int ty : {362, 438}) c.Disc(tx, ty, 13, 3);
-  // The market square and its stalls.
+}
+
+// The market square and its stalls.
+void DrawMarket(Canvas& c) {
   c.Rect(610, 370, 790, 470, 0);
   c.Frame(610, 370, 790, 470, 2, 3);
   for (int sy = 384; sy < 460; sy += 26)
     for (int sx = 622; sx < 780; sx += 30)
       for (int k = 0; k < 16; ++k) c.Rect(sx + k, sy, sx + k + 1, sy + 14, k % 4 < 2 ? 2.0f : 0.0f);
-  // The town hall with its dome.
+}
+
+// The town hall with its dome.
+void DrawTownHall(Canvas& c) {
   c.Rect(930, 160, 1070, 240, 2);
   c.Frame(930, 160, 1070, 240, 2, 3);
   c.Rect(950, 176, 1050, 224, 0);
   c.Disc(1000, 200, 18, 3);
   c.Disc(1000, 200, 10, 1);
+}
+
+// The places' captions, the map's title and how to use it.
+void DrawLabels(Canvas& c) {
   for (const Place& p : kPlaces) c.Caption(p.x - static_cast<int>(std::string(p.name).size()) * 4 - 6, p.y + 44, p.name);
   c.Rect(0, 0, 300, 40, 0);
   c.Text(10, 4, "FLIPSHOW CITY", 2, 3);
   c.Box(690, 318, 1040, 360);
   c.Text(698, 322, "Scroll to a place with the cursor", 1, 3);
   c.Text(698, 339, "keys, then press Enter to visit it.", 1, 3);
+}
+
+// The map, drawn layer over layer in this order.
+Canvas CityMap() {
+  Canvas c(kMapWidth, kMapHeight, 0);
+  for (void (*layer)(Canvas&) :
+       {DrawBlocks, DrawRiver, DrawSea, DrawPark, DrawStation, DrawCastle, DrawMarket, DrawTownHall, DrawLabels}) {
+    layer(c);
+  }
   return c;
 }
 

@@ -6,7 +6,6 @@
 // and put back when the same show is loaded again.
 import {readZip, ZipError, crc32} from './zip.js';
 
-const kUnpackedLimit = 64 * 1024 * 1024;
 const kScreenWidth = 640;
 const kScreenHeight = 240;
 const kMostScale = 8;
@@ -201,15 +200,6 @@ function say(text) {
 
 class ShowError extends Error {}
 
-// A name as the page shows it: UTF-8 when the zip says so, otherwise CP932.
-function displayName(entry) {
-  try {
-    return new TextDecoder(entry.utf8 ? 'utf-8' : 'shift_jis', {fatal: false}).decode(entry.name);
-  } catch {
-    return Array.from(entry.name, (b) => String.fromCharCode(b)).join('');
-  }
-}
-
 // Calls an export of the player with a string argument. (Not through ccall, which while the
 // player waits would take the call for the end of the wait.)
 function withString(text, use) {
@@ -223,14 +213,24 @@ function withString(text, use) {
   }
 }
 
-// Where an entry goes, relative to the show's folder; throws a ZipError naming the entry.
-function entryPath(entry) {
-  const buffer = module._malloc(Math.max(1, entry.name.length));
-  module.HEAPU8.set(entry.name, buffer);
-  const path = module.UTF8ToString(module._flipshow_entry_path(buffer, entry.name.length, entry.utf8 ? 1 : 0));
-  module._free(buffer);
-  if (path === '') throw new ZipError(`${displayName(entry)}: ${module.UTF8ToString(module._flipshow_reason())}`);
-  entry.path = path;
+// What to unpack of a zip, as the player's side reads its directory: the entries, where each
+// goes relative to the show's folder, how it is stored. Throws a ZipError for a zip refused.
+function planZip(bytes) {
+  const buffer = module._malloc(Math.max(1, bytes.length));
+  module.HEAPU8.set(bytes, buffer);
+  try {
+    const planned = module._flipshow_zip_plan(buffer, bytes.length);
+    const answer = module.UTF8ToString(module._flipshow_reason());
+    if (!planned) throw new ZipError(answer);
+    return JSON.parse(answer);
+  } finally {
+    module._free(buffer);
+  }
+}
+
+// Counts n more bytes inflated on the player's side: null while within its limit, else why not.
+function inflated(n) {
+  return module._flipshow_zip_inflated(n) ? null : module.UTF8ToString(module._flipshow_reason());
 }
 
 function removeTree(path) {
@@ -277,11 +277,7 @@ async function fetchShow(url) {
 // cannot be played.
 async function unpack(source, bytes) {
   const FS = module.FS;
-  const entries = await readZip(bytes, {
-    limit: kUnpackedLimit,
-    tooLarge: `it unpacks to more than ${kUnpackedLimit / 1024 / 1024} MB`,
-    checkName: entryPath,
-  });
+  const entries = await readZip(bytes, planZip(bytes), inflated);
   const root = `/shows/${++shows}`;
   try {
     FS.mkdirTree(`${root}/files`);
@@ -295,7 +291,7 @@ async function unpack(source, bytes) {
           FS.writeFile(path, entry.data);
         }
       } catch {
-        throw new ZipError(`${displayName(entry)}: it cannot be unpacked (a file and a folder of one name)`);
+        throw new ZipError(`${entry.shown}: it cannot be unpacked (a file and a folder of one name)`);
       }
     }
     const laidOut = withString(`${root}/files`, (files) => withString(`${root}/list`,

@@ -14,7 +14,6 @@ constexpr uint32_t kMagic = 0x48454150;  // "HEAP"
 
 HeapStats stats;
 std::vector<uint32_t> refusedSizes;
-uint32_t refuseAbove = 0;
 uint32_t refuseCountdown = 0;
 uint64_t budget = 0;
 
@@ -25,7 +24,6 @@ bool ShouldRefuse(uint32_t size) {
   for (uint32_t s : refusedSizes) {
     if (s == size) return true;
   }
-  if (refuseAbove != 0 && size > refuseAbove) return true;
   if (budget != 0 && stats.bytesInUse + size > budget) return true;
   return false;
 }
@@ -71,14 +69,12 @@ void HeapRefuseSize(uint32_t size) {
   }
 }
 
-void HeapRefuseAbove(uint32_t size) { refuseAbove = size; }
 void HeapRefuseNth(uint32_t n) { refuseCountdown = n; }
 bool HeapCountdownArmed() { return refuseCountdown != 0; }
 void HeapSetBudget(uint64_t b) { budget = b; }
 
 void HeapResetControls() {
   refusedSizes.clear();
-  refuseAbove = 0;
   refuseCountdown = 0;
   budget = 0;
   const uint32_t blocks = stats.blocksInUse;

@@ -22,8 +22,6 @@ const HeapStats& HeapGetStats();
 // Failure controls. They combine: a request fails when any of them says so.
 // Refuse every request of exactly this size (0 clears the list).
 void HeapRefuseSize(uint32_t size);
-// Refuse requests of more than `size` bytes (0 = no limit).
-void HeapRefuseAbove(uint32_t size);
 // Refuse the nth request from now on (1 = the next one); 0 clears.
 void HeapRefuseNth(uint32_t n);
 // Refuse a request that would bring the bytes in use above `budget` (0 = no budget).

@@ -59,8 +59,9 @@ void HostReset() {
   void* context = host.sinkContext;
   const HostIdleCycle idle = host.idle;
   host = HostState{};
-  HostSetIdleSkip(idle.probe, idle.probeContext);
+  HostSetIdleSkip(idle.probe, idle.probeContext, idle.skip);
   HostSetRepeatSink(idle.repeatSink, idle.repeatContext);
+  HostSetCycleSink(idle.cycleSink, idle.cycleContext);
   host.backend = backend;
   host.keepLog = keep;
   host.sink = sink;

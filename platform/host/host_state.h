@@ -41,13 +41,23 @@ struct HostRegisteredClass {
   uint16_t instance = 0;
 };
 
+// What a take of a message handed out.
+enum class HostTaken { kNothing, kPosted, kInput, kTimer, kQuit };  // kInput: a key or the close
+
 // What the idle skip keeps between two takes of a message.
 struct HostIdleCycle {
   HostStateProbe probe = nullptr;
   void* probeContext = nullptr;
   HostRepeatSink repeatSink = nullptr;
   void* repeatContext = nullptr;
+  HostCycleSink cycleSink = nullptr;
+  void* cycleContext = nullptr;
+  bool skip = true;                         // off: quiet stretches are found and told, not skipped
+  bool told = false;                        // the quiet stretch now played was told to the backend
   bool recording = false;                   // calls are being collected for the cycle
+  // What the cycle took: only a cycle that took a posted message can repeat on its own; a key,
+  // the close, a timer or the quit came from outside or from the clock.
+  HostTaken taken = HostTaken::kNothing;
   bool overflow = false;                    // the cycle made too many calls to be a quiet one
   uint32_t start = 0;                       // when the cycle now recorded began
   std::vector<HostCallRecord> calls;        // its calls
@@ -151,5 +161,7 @@ HostTake HostTakeMessage(HostMessage* msg);
 // Called as a message is about to be taken: ends the cycle of calls since the last take and,
 // when the run is in a quiet cycle, skips ahead to just before the next event.
 void HostIdleCycleBoundary();
+// Tells the cycle begun at the boundary what its take handed out.
+void HostIdleTook(HostTaken taken);
 // Adds a call to the cycle being recorded.
 void HostIdleRecordCall(const HostCallRecord& call);

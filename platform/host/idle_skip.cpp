@@ -1,12 +1,15 @@
 // Waiting that costs nothing: a run that only repeats one quiet cycle of messages skips to
 // just before the next event, with the calls of the skipped cycles still logged.
 //
-// A cycle is what happens between two takes of a message. When two cycles in a row made the
-// same calls at the same offsets, each 1 ms long, and the whole state (the player's, the
-// host's, the streams', the heap's and the screen) is the same after the second as after the
-// first, every further cycle will be the same too, until something from outside comes: a key,
-// a timer, the close, or an input the backend knows of in advance. Those cycles are not played
-// but counted, and the clock moves on by one millisecond for each.
+// A cycle is what happens from one take of a message to the next: the take and the handling of
+// what it took. A cycle is quiet when it took a posted message (the player's own, which it posts
+// again): one that took a key, a timer, the close or the quit was set going by something from
+// outside or by the clock, and the next one need not be like it. When two quiet cycles in a
+// row made the same calls at the same offsets, each 1 ms long, and the whole state (the
+// player's, the host's, the streams', the heap's and the screen) is the same after the second
+// as after the first, every further cycle will be the same too, until something from outside
+// comes: a key, a timer, the close, or an input the backend knows of in advance. Those cycles
+// are not played but counted, and the clock moves on by one millisecond for each.
 #include <cstring>
 #include <limits>
 
@@ -109,17 +112,35 @@ void StartCycle(uint32_t now) {
   c.overflow = false;
   c.start = now;
   c.recording = true;
+  c.taken = HostTaken::kNothing;
+}
+
+// The cycle just ended becomes the previous one, and a new one starts now.
+void NextCycle(uint32_t now) {
+  HostIdleCycle& c = host.idle;
+  c.previous.swap(c.calls);
+  c.previousStart = c.start;
+  StartCycle(now);
 }
 
 }  // namespace
 
-void HostSetIdleSkip(HostStateProbe probe, void* context) {
+void HostSetIdleSkip(HostStateProbe probe, void* context, bool skip) {
   HostIdleCycle fresh;
   fresh.probe = probe;
   fresh.probeContext = context;
+  fresh.skip = skip;
   fresh.repeatSink = host.idle.repeatSink;
   fresh.repeatContext = host.idle.repeatContext;
+  fresh.cycleSink = host.idle.cycleSink;
+  fresh.cycleContext = host.idle.cycleContext;
+  fresh.skipped = host.idle.skipped;  // counted until the host is reset
   host.idle = std::move(fresh);
+}
+
+void HostSetCycleSink(HostCycleSink sink, void* context) {
+  host.idle.cycleSink = sink;
+  host.idle.cycleContext = context;
 }
 
 void HostSetRepeatSink(HostRepeatSink sink, void* context) {
@@ -128,6 +149,8 @@ void HostSetRepeatSink(HostRepeatSink sink, void* context) {
 }
 
 uint64_t HostSkippedCycles() { return host.idle.skipped; }
+
+void HostIdleTook(HostTaken taken) { host.idle.taken = taken; }
 
 void HostIdleRecordCall(const HostCallRecord& call) {
   HostIdleCycle& c = host.idle;
@@ -141,20 +164,26 @@ void HostIdleRecordCall(const HostCallRecord& call) {
 
 void HostIdleCycleBoundary() {
   HostIdleCycle& c = host.idle;
+  if (c.cycleSink != nullptr) c.cycleSink(c.cycleContext);
   if (c.probe == nullptr || host.backend == nullptr) return;
   const uint32_t now = HostNow();
   // On a virtual clock a quiet cycle takes exactly the millisecond of its posted message; on a
   // real one it takes what it takes, and only the calls themselves are compared.
   const bool real = host.backend->RealClock();
-  const bool quiet = c.recording && !c.overflow && !c.calls.empty() && (real ? now > c.start : now - c.start == 1);
+  const bool quiet = c.recording && c.taken == HostTaken::kPosted && !c.overflow && !c.calls.empty() &&
+                     (real ? now > c.start : now - c.start == 1);
   const bool repeated = quiet && c.havePrevious && (real || c.start - c.previousStart == 1) &&
                         SameCalls(c.calls, c.start, c.previous, c.previousStart, real);
   if (!repeated || FailureByCountArmed()) {
+    c.told = false;
     c.haveSnapshot = false;
     c.havePrevious = quiet;
-    c.previous.swap(c.calls);
-    c.previousStart = c.start;
-    StartCycle(now);
+    NextCycle(now);
+    return;
+  }
+  if (c.told) {
+    // Played every millisecond: the stretch goes on as it was found, until a cycle differs.
+    NextCycle(now);
     return;
   }
   std::string snapshot = Snapshot(now);
@@ -164,14 +193,17 @@ void HostIdleCycleBoundary() {
     c.snapshot.swap(snapshot);
     c.screen.assign(screenMemory, screenMemory + kScreenBytes);
     c.haveSnapshot = true;
-    c.previous.swap(c.calls);
-    c.previousStart = c.start;
-    StartCycle(now);
+    NextCycle(now);
     return;
   }
   // A cycle that starts at time s plays as the others unless something comes by s + 1, so the
   // cycles starting before the next event less one are skipped.
   const uint32_t next = std::min(NextTimerDue(), host.backend->NextKnownInput());
+  if (!c.skip) {
+    c.told = true;
+    NextCycle(now);
+    return;
+  }
   if (next > now + 1) {
     host.backend->WaitForInput(next - 1);
     const uint32_t later = HostNow();

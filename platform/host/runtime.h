@@ -44,13 +44,21 @@ std::vector<uint8_t> HostCalledNumbers();
 // knows of. What the run shows, logs and writes is the same as if every millisecond had been
 // played: the skipped calls still reach the call log and the call sink. Off while a failure by
 // count is armed (HostFailCall, HeapRefuseNth). `probe` appends the player's own state, which
-// the host cannot see; the skip is off without one.
+// the host cannot see; the skip is off without one. With `skip` false every millisecond is
+// played, and a quiet stretch is only found: the backend is asked for its next known input
+// where the stretch begins, as when skipping (that is where a run may learn that nothing more
+// can happen).
 using HostStateProbe = void (*)(std::string* state, void* context);
-void HostSetIdleSkip(HostStateProbe probe, void* context);
+void HostSetIdleSkip(HostStateProbe probe, void* context, bool skip = true);
 // Told of a skipped stretch at once instead of call by call: the calls of one cycle (with the
 // times of its first repeat) and how often it repeated, each repeat 1 ms after the one before.
 using HostRepeatSink = void (*)(const std::vector<HostCallRecord>& cycle, uint32_t times, void* context);
 void HostSetRepeatSink(HostRepeatSink sink, void* context);
+// Told at the end of every cycle of messages played (as the next message is about to be taken),
+// with or without a probe; the cycles the skip skipped go to the repeat sink instead, each a
+// whole cycle.
+using HostCycleSink = void (*)(void* context);
+void HostSetCycleSink(HostCycleSink sink, void* context);
 // Cycles skipped since the host was reset.
 uint64_t HostSkippedCycles();
 

@@ -75,16 +75,14 @@ HostHandle NewDc(bool inPaint) {
   return dc;
 }
 
-}  // namespace
-
-HostTake HostTakeMessage(HostMessage* msg) {
-  HostIdleCycleBoundary();
+// Takes the next message by the host's order and says what it was.
+HostTaken TakeNext(HostMessage* msg) {
   for (;;) {
     if (host.quitPending) {
       host.quitPending = false;
       host.handlingKey = false;
       Fill(msg, kQuitMessage, 0, 0);
-      return HostTake::kQuit;
+      return HostTaken::kQuit;
     }
     DrainInput();
     if (host.closePending && host.window != 0) {
@@ -92,7 +90,7 @@ HostTake HostTakeMessage(HostMessage* msg) {
       host.postedCostPaid = false;
       host.handlingKey = false;
       Fill(msg, kCloseMessage, 0, 0);
-      return HostTake::kMessage;
+      return HostTaken::kInput;
     }
     if (!host.keys.empty()) {
       host.currentKey = host.keys.front();
@@ -100,7 +98,7 @@ HostTake HostTakeMessage(HostMessage* msg) {
       host.handlingKey = true;
       host.postedCostPaid = false;
       Fill(msg, kKeyDownMessage, host.currentKey.key, 1);
-      return HostTake::kMessage;
+      return HostTaken::kInput;
     }
     host.handlingKey = false;
     const uint32_t now = HostNow();
@@ -108,7 +106,7 @@ HostTake HostTakeMessage(HostMessage* msg) {
       host.timers[id].pending = false;
       host.postedCostPaid = false;
       Fill(msg, kTimerMessage, static_cast<uint16_t>(id), 0);
-      return HostTake::kMessage;
+      return HostTaken::kTimer;
     }
     if (!host.posted.empty()) {
       // A posted message costs 1 ms, spent just before it is handed out, so that input or a
@@ -121,7 +119,7 @@ HostTake HostTakeMessage(HostMessage* msg) {
       host.postedCostPaid = false;
       *msg = host.posted.front();
       host.posted.pop_front();
-      return HostTake::kMessage;
+      return HostTaken::kPosted;
     }
     const uint32_t deadline = NextTimerDue();
     if (host.backend == nullptr ||
@@ -129,10 +127,19 @@ HostTake HostTakeMessage(HostMessage* msg) {
       // Nothing can ever arrive again: the run is over.
       host.handlingKey = false;
       Fill(msg, kQuitMessage, 0, 0);
-      return HostTake::kQuit;
+      return HostTaken::kQuit;
     }
     host.backend->WaitForInput(deadline);
   }
+}
+
+}  // namespace
+
+HostTake HostTakeMessage(HostMessage* msg) {
+  HostIdleCycleBoundary();
+  const HostTaken taken = TakeNext(msg);
+  HostIdleTook(taken);
+  return taken == HostTaken::kQuit ? HostTake::kQuit : HostTake::kMessage;
 }
 
 int16_t HostGetMessage(HostMessage* msg, int16_t reserved) {

@@ -33,9 +33,15 @@ class IdleSkipTest : public ::testing::Test {
   RunResult Play(bool skip, const std::string& keys, int64_t until) {
     PlayerWorld world;
     world.tree().Write("D/DATA/FLIPSHOW/FLIPSHOW.TXT", "A:\\SHOW\\S.TXT\r\n");
-    world.tree().Write("D/登録ｿﾌﾄ/FLIPSHOW.TMP", "10\r\n0\r\n");
+    if (firstRun_) {
+      world.tree().MakeDir("D/登録ｿﾌﾄ");  // no state file yet: the title splash shows first
+    } else {
+      world.tree().Write("D/登録ｿﾌﾄ/FLIPSHOW.TMP", "10\r\n0\r\n");
+    }
     world.tree().Write("A/SHOW/S.TXT", script_);
     world.tree().Write("A/SHOW/WIDE.MGB", PatternMgb(2000, 400, true));
+    world.tree().Write("A/SHOW/PHOTO.BMP", PatternBmp(640, 240));
+    world.tree().Write("A/SHOW/LOGO.BMP", PatternBmp(120, 60));
     const std::string dll = BuiltUnishellLibrary();
     if (!dll.empty()) world.tree().Write("I/UNISHELL.DLL", ReadHostFile(dll));
     world.UseKeys(keys, until, 2);
@@ -71,7 +77,32 @@ class IdleSkipTest : public ::testing::Test {
     }
   }
   std::string script_;
+  bool firstRun_ = false;
 };
+
+// Keys come 1 ms apart, each taken ahead of the step message that waits its millisecond: a run
+// of them is a run of 1 ms cycles with the same calls, but every one of them took a key, and
+// the show must go on after them as after any other number of Enters.
+TEST_F(IdleSkipTest, KeysOneMillisecondApartAreNeverTakenForAQuietStretch) {
+  script_ = "PHOTO.BMP\r\n-k\r\nLOGO.BMP\r\n-k\r\n";
+  firstRun_ = true;
+  for (const int enters : {1, 2, 3, 4, 6, 9}) {
+    std::string keys = "Enter";
+    for (int i = 1; i < enters; ++i) keys += ",Enter";
+    const RunResult stepped = Play(false, keys, 3000);
+    const RunResult skipped = Play(true, keys, 3000);
+    SCOPED_TRACE(std::to_string(enters) + " Enters");
+    // The splash and the picture; the second picture's wait needs an Enter the splash did not take.
+    EXPECT_EQ(skipped.frames.size(), 2u);
+    int keyDowns = 0;
+    for (const HostCallRecord& call : skipped.log) {
+      if (call.number == kHostDispatchMessage && call.args.size() == 2 && call.args[0] == 256) ++keyDowns;
+    }
+    EXPECT_EQ(keyDowns, enters);
+    EXPECT_GT(skipped.skipped, 2000u);  // the wait after the keys is still skipped
+    ExpectSame(stepped, skipped);
+  }
+}
 
 TEST_F(IdleSkipTest, WaitsPausesScrollingAndTheBatteryIndicatorPlayAsEveryMillisecond) {
   if (BuiltUnishellLibrary().empty()) GTEST_SKIP() << "UNISHELL.DLL was not built";

@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <map>
 
 #include "tests/support/png_reader.h"
 #include "tests/support/run_binary.h"
@@ -52,11 +51,6 @@ std::vector<std::vector<uint8_t>> Frames(const TempTree& tree, const std::string
   std::vector<std::vector<uint8_t>> frames;
   for (const FrameFile& frame : ListFrames(folder)) frames.push_back(ReadHostFile(frame.path));
   return frames;
-}
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // A copy of the demo show with what a shared folder should never carry beside it.
@@ -180,7 +174,9 @@ TEST(PackTest, RefusalsAndExitStatuses) {
     const BinaryResult r = RunFlipshow(c.args);
     EXPECT_EQ(r.status, c.status) << c.args[1] << " " << c.args.back() << ": " << r.err;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
-    if (c.target[0] != '\0') EXPECT_FALSE(tree.Exists(c.target)) << c.target;
+    if (c.target[0] != '\0') {
+      EXPECT_FALSE(tree.Exists(c.target)) << c.target;
+    }
   }
   EXPECT_EQ(tree.Read("there.fsz"), "old");
   const BinaryResult forced = RunFlipshow({"pack", tree.Path("ok"), tree.Path("there.fsz"), "--force"});

@@ -310,10 +310,17 @@ TEST(ShowFormsTest, ArchivesPlayAsTheFolderTheyHoldWithCp932OrUtf8Names) {
   // A name with no UTF-8 form (0x85 0x40 is no CP932 character) is unpacked as its bytes.
   WriteArchive(tree.Path("raw.zip"), ARCHIVE_FORMAT_ZIP, ARCHIVE_FILTER_NONE,
                {{"SHOW.TXT", ScriptShowing(9)}, {"PIC.MGB", picture}, {"\x85\x40.DAT", "data"}});
+  // So is one in an LZH, as in every kind of archive.
+  tree.Write("raw.lzh", Lzh({{"SHOW.TXT", ScriptShowing(9)}, {"PIC.MGB", picture}, {"\x85\x40.DAT", "data"}}));
+  // A zip made on a Mac: the attributes beside the show are passed over.
+  WriteArchive(tree.Path("mac.zip"), ARCHIVE_FORMAT_ZIP, ARCHIVE_FILTER_NONE,
+               {{"show/SHOW.TXT", ScriptShowing(9)}, {"show/PIC.MGB", picture}, {"show/.DS_Store", "finder"},
+                {"__MACOSX/show/._SHOW.TXT", "attributes"}});
   const struct {
     const char* archive;
     int script;
-  } kArchives[] = {{"cp932.zip", 7}, {"utf8.zip", 7}, {"show.lzh", 7}, {"drives.tar.gz", 7}, {"raw.zip", 9}};
+  } kArchives[] = {{"cp932.zip", 7}, {"utf8.zip", 7}, {"show.lzh", 7}, {"drives.tar.gz", 7}, {"raw.zip", 9},
+                   {"raw.lzh", 9}, {"mac.zip", 9}};
   for (const auto& a : kArchives) {
     const Played p = PlayShow(tree, {tree.Path(a.archive)}, "Enter");
     EXPECT_EQ(p.run.status, 0) << a.archive << ": " << p.run.err;
@@ -347,6 +354,10 @@ TEST(ShowFormsTest, HostileArchivesAreRefusedInOneLineAndLeaveNothing) {
       {"bomb.zip", ARCHIVE_FORMAT_ZIP, {{"S.TXT", script}, {"ZEROS.MGB", "", AE_IFREG, "", (64 << 20) + 1}},
        "unpacks to more than 64 MiB"},
       {"many.zip", ARCHIVE_FORMAT_ZIP, many, "holds more than 10000 entries"},
+      // What is passed over is counted all the same.
+      {"macbomb.zip", ARCHIVE_FORMAT_ZIP, {{"S.TXT", script}, {"__MACOSX/ZEROS", "", AE_IFREG, "", (64 << 20) + 1}},
+       "unpacks to more than 64 MiB"},
+      {"dot.tar", ARCHIVE_FORMAT_TAR_USTAR, {{"S.TXT", script}, {"./", "x"}}, "an entry has an empty name"},
   };
   for (const auto& c : kCases) {
     WriteArchive(tree.Path(c.archive), c.format, ARCHIVE_FILTER_NONE, c.entries);
@@ -360,6 +371,90 @@ TEST(ShowFormsTest, HostileArchivesAreRefusedInOneLineAndLeaveNothing) {
   }
   // The bomb is small: its size was counted as it inflated.
   EXPECT_LT(fs::file_size(tree.Path("bomb.zip")), 1u << 20);
+}
+
+// A tar, compressed, whose one entry claims `claimed` bytes and holds 1 MiB of zeros.
+std::string ClaimingTar(const std::string& name, uint64_t claimed) {
+  std::string header(512, '\0');
+  header.replace(0, name.size(), name);
+  header.replace(100, 7, "0000644");
+  header[124] = static_cast<char>(0x80);  // the size in base 256, as GNU tar writes large ones
+  for (int i = 0; i < 8; ++i) header[135 - i] = static_cast<char>((claimed >> (8 * i)) & 0xFF);
+  header.replace(136, 11, "00000000000");
+  header[156] = '0';
+  header.replace(257, 8, std::string("ustar  \0", 8));
+  header.replace(148, 8, "        ");
+  unsigned sum = 0;
+  for (unsigned char c : header) sum += c;
+  char octal[8];
+  std::snprintf(octal, sizeof octal, "%06o", sum);
+  header.replace(148, 7, std::string(octal, 6) + '\0');
+  return header + std::string(1 << 20, '\0');
+}
+
+// Writes `bytes` through libarchive's zstd filter.
+void WriteZstd(const std::string& path, const std::string& bytes) {
+  archive* a = archive_write_new();
+  ASSERT_EQ(archive_write_set_format_raw(a), ARCHIVE_OK);
+  ASSERT_EQ(archive_write_add_filter_zstd(a), ARCHIVE_OK) << archive_error_string(a);
+  ASSERT_EQ(archive_write_open_filename(a, path.c_str()), ARCHIVE_OK);
+  archive_entry* entry = archive_entry_new();
+  archive_entry_set_pathname(entry, "data");
+  archive_entry_set_filetype(entry, AE_IFREG);
+  ASSERT_EQ(archive_write_header(a, entry), ARCHIVE_OK) << archive_error_string(a);
+  archive_write_data(a, bytes.data(), bytes.size());
+  archive_entry_free(entry);
+  ASSERT_EQ(archive_write_close(a), ARCHIVE_OK);
+  archive_write_free(a);
+}
+
+// A zip whose directory names the one entry of `zip` `count` times: one stream behind many entries.
+std::string Overlapping(const std::string& zip, uint16_t count) {
+  const size_t end = zip.size() - 22;
+  const size_t directory = static_cast<uint8_t>(zip[end + 16]) | static_cast<uint8_t>(zip[end + 17]) << 8 |
+                           static_cast<uint8_t>(zip[end + 18]) << 16 | static_cast<size_t>(static_cast<uint8_t>(zip[end + 19])) << 24;
+  const std::string entry = zip.substr(directory, end - directory);
+  std::string entries;
+  for (uint16_t i = 0; i < count; ++i) entries += entry;
+  std::string tail = zip.substr(end);
+  for (const size_t at : {size_t{8}, size_t{10}}) {
+    tail[at] = static_cast<char>(count & 0xFF);
+    tail[at + 1] = static_cast<char>(count >> 8);
+  }
+  const uint32_t size = static_cast<uint32_t>(entries.size());
+  for (int i = 0; i < 4; ++i) tail[12 + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+  return zip.substr(0, directory) + entries + tail;
+}
+
+TEST(ShowFormsTest, ArchivesThatClaimMoreThanTheLimitOrShareOneStreamAreRefusedAtOnce) {
+  TempTree tree;
+  tree.MakeDir("tmp");
+  // 1 MiB of tar claiming 32 GiB, under a name that reduces to nothing and under a plain one:
+  // refused by their headers, before anything is inflated.
+  WriteZstd(tree.Path("dot.tar.zst"), ClaimingTar(".", uint64_t{32} << 30));
+  WriteZstd(tree.Path("big.tar.zst"), ClaimingTar("BIG.MGB", uint64_t{32} << 30));
+  WriteArchive(tree.Path("one.zip"), ARCHIVE_FORMAT_ZIP, ARCHIVE_FILTER_NONE, {{"ZEROS.MGB", "", AE_IFREG, "", 1 << 20}});
+  tree.Write("shared.zip", Overlapping(tree.Read("one.zip"), 1000));
+  const struct {
+    const char* archive;
+    std::string says;
+  } kCases[] = {
+      {"dot.tar.zst", ". is a file with an empty name: not unpacked"},
+      {"big.tar.zst", "unpacks to more than 64 MiB: not unpacked"},
+      {"shared.zip", "its entries overlap (one entry's data is another's): not unpacked"},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_LT(fs::file_size(tree.Path(c.archive)), 1u << 20) << c.archive;
+    for (const char* verb : {"play", "check"}) {
+      std::vector<std::string> args = {tree.Path(c.archive)};
+      if (std::string(verb) == "check") args.insert(args.begin(), "check");
+      const BinaryResult r = RunWithTemp(tree.Path("tmp"), args);
+      EXPECT_EQ(r.status, 1) << c.archive << " " << verb << ": " << r.err;
+      EXPECT_NE(r.err.find(tree.Path(c.archive) + ": " + c.says), std::string::npos) << verb << ": " << r.err;
+      EXPECT_EQ(Lines(r.err), 1) << r.err;
+      EXPECT_TRUE(fs::is_empty(tree.Path("tmp"))) << c.archive << " left files behind";
+    }
+  }
 }
 
 // Waits up to 20 s for the folder to be empty (or not); true when it came to be so.
@@ -494,6 +589,16 @@ TEST(ShowFormsTest, PicturesThePlayerDoesNotReadAreConvertedForTheSlideshowAndFi
   const BinaryResult r = RunWithTemp(tree.Path("tmp"), {tree.Path("gray.pgm"), tree.Path("down.bmp"), "--fit", "100x100",
                                                         "--headless", "--keys", "wait:800,Enter", "--frames",
                                                         tree.Path("frames")});
+  if (!FLIPSHOW_CONVERT_BUILT) {
+    // A build without the converter refuses them in one line, and leaves nothing.
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(Lines(r.err), 1) << r.err;
+    EXPECT_NE(r.err.find("flipshow: " + tree.Path("gray.pgm") + ": a PGM file that is no BMP the player reads, which "
+                         "the player does not read as it is, and the converter cannot be loaded"), std::string::npos)
+        << r.err;
+    EXPECT_TRUE(fs::is_empty(tree.Path("tmp")));
+    GTEST_SKIP() << "built without the converter (-DFLIPSHOW_CONVERT=OFF)";
+  }
   ASSERT_EQ(r.status, 0) << r.err;
   bool gray = false, black = false;
   for (const FrameFile& frame : ListFrames(tree.Path("frames"))) {
@@ -515,6 +620,106 @@ TEST(ShowFormsTest, PicturesThePlayerDoesNotReadAreConvertedForTheSlideshowAndFi
   const BinaryResult badFit = RunFlipshow({tree.Path("down.bmp"), "--fit", "100", "--headless"});
   EXPECT_EQ(badFit.status, 2);
   EXPECT_NE(badFit.err.find("--fit takes WxH"), std::string::npos) << badFit.err;
+}
+
+// A folder zipped with the system's zip -r, as a user shares a show (names as the host has them,
+// in UTF-8, unmarked; the zip says Unix made it).
+bool ZipFolder(const std::string& folder, const std::string& zip) {
+  const std::string command = "cd '" + folder + "' && zip -qr '" + zip + "' . 2>/dev/null";
+  return std::system(command.c_str()) == 0;
+}
+
+// check reads each form of show the player plays, with the same arguments, and agrees with it:
+// a good show checks clean and plays strictly; a missing picture is named by its script and
+// line as the user knows them, never by a temporary folder.
+TEST(ShowFormsTest, CheckAgreesWithThePlayerOnEveryFormOfShow) {
+  TempTree tree;
+  tree.MakeDir("tmp");
+  const std::string picture = Bytes(Pattern());
+  tree.Write("show/S1.TXT", ScriptShowing(1));
+  tree.Write("show/PIC.MGB", picture);
+  tree.Write("drives/A/S1.TXT", ScriptShowing(1));
+  tree.Write("drives/A/PIC.MGB", picture);
+  tree.Write("drives/D/DATA/FLIPSHOW/FLIPSHOW.TXT", "A:\\S1.TXT\r\n");
+  tree.MakeDir("drives/D/登録ｿﾌﾄ");
+  tree.Write("one.mgb", Plain(64, 40, 1, false));
+  tree.Write("two.bmp", Plain(32, 20, 2, true));
+  tree.Write("bad/TWO.TXT", "PHOTO.BMP\r\n-k\r\n");
+  WriteArchive(tree.Path("show.zip"), ARCHIVE_FORMAT_ZIP, ARCHIVE_FILTER_NONE, {{"S1.TXT", ScriptShowing(1)}, {"PIC.MGB", picture}});
+  WriteArchive(tree.Path("drives.tar"), ARCHIVE_FORMAT_TAR_USTAR, ARCHIVE_FILTER_NONE,
+               {{"A/S1.TXT", ScriptShowing(1)}, {"A/PIC.MGB", picture}, {"D/DATA/FLIPSHOW/FLIPSHOW.TXT", "A:\\S1.TXT\r\n"},
+                {Sjis("D/登録ｿﾌﾄ/"), "", AE_IFDIR}});
+  WriteArchive(tree.Path("bad.zip"), ARCHIVE_FORMAT_ZIP, ARCHIVE_FILTER_NONE, {{"TWO.TXT", "PHOTO.BMP\r\n-k\r\n"}});
+  // The demo's copy goes into the test's own folder.
+  const char* data = std::getenv("XDG_DATA_HOME");
+  const std::string savedData = data != nullptr ? data : "";
+  setenv("XDG_DATA_HOME", tree.Path("data").c_str(), 1);
+
+  const std::vector<std::vector<std::string>> kGood = {
+      {tree.Path("show")},         {tree.Path("show/S1.TXT")}, {tree.Path("drives")},   {"--root", tree.Path("drives")},
+      {tree.Path("show.zip")},     {tree.Path("drives.tar")},  {tree.Path("one.mgb")},  {tree.Path("one.mgb"), tree.Path("two.bmp")},
+      {"--demo"},
+  };
+  for (const std::vector<std::string>& show : kGood) {
+    std::vector<std::string> args = show;
+    args.insert(args.begin(), "check");
+    const BinaryResult checked = RunWithTemp(tree.Path("tmp"), args);
+    EXPECT_EQ(checked.status, 0) << show[0] << ": " << checked.out << checked.err;
+    EXPECT_NE(checked.out.find("0 errors, "), std::string::npos) << show[0] << ": " << checked.out;
+    EXPECT_EQ(checked.err, "") << show[0];
+    args = show;
+    args.insert(args.end(), {"--headless", "--strict", "--until", "2000"});
+    const BinaryResult played = RunWithTemp(tree.Path("tmp"), args);
+    EXPECT_EQ(played.status, 0) << show[0] << ": " << played.err;
+    EXPECT_TRUE(fs::is_empty(tree.Path("tmp"))) << show[0] << " left files behind";
+  }
+
+  // A missing picture, in a folder of scripts and in a zip of it: the same line from both.
+  const struct {
+    std::string show;
+    std::string at;
+  } kBad[] = {{tree.Path("bad"), tree.Path("bad") + "/TWO.TXT:1: error: picture S:\\PHOTO.BMP not found in " + tree.Path("bad")},
+              {tree.Path("bad.zip"), tree.Path("bad.zip") + "/TWO.TXT:1: error: picture S:\\PHOTO.BMP not found in " +
+                                         tree.Path("bad.zip")}};
+  for (const auto& bad : kBad) {
+    const BinaryResult checked = RunWithTemp(tree.Path("tmp"), {"check", bad.show});
+    EXPECT_EQ(checked.status, 1) << checked.out << checked.err;
+    EXPECT_EQ(checked.out, bad.at + "\n1 error, 0 warnings, 0 notes in 1 script and 0 pictures\n");
+    const BinaryResult played = RunWithTemp(tree.Path("tmp"), {bad.show, "--headless", "--strict", "--diagnostics",
+                                                               "--until", "2000"});
+    EXPECT_EQ(played.status, 1);
+    EXPECT_NE(played.err.find(bad.at + "\n"), std::string::npos) << played.err;
+    EXPECT_EQ(played.err.find(tree.Path("tmp")), std::string::npos) << "a temporary folder is named: " << played.err;
+  }
+  // What neither can make ready is refused by both with the same line and status.
+  const BinaryResult checkedMissing = RunFlipshow({"check", tree.Path("one.mgb"), tree.Path("gone.bmp")});
+  const BinaryResult playedMissing = RunFlipshow({tree.Path("one.mgb"), tree.Path("gone.bmp"), "--headless"});
+  EXPECT_EQ(checkedMissing.status, 2);
+  EXPECT_EQ(playedMissing.status, 2);
+  EXPECT_NE(checkedMissing.err.find("no such file or folder: " + tree.Path("gone.bmp")), std::string::npos);
+  EXPECT_NE(playedMissing.err.find("no such file or folder: " + tree.Path("gone.bmp")), std::string::npos);
+  if (data != nullptr) {
+    setenv("XDG_DATA_HOME", savedData.c_str(), 1);
+  } else {
+    unsetenv("XDG_DATA_HOME");
+  }
+}
+
+// A show made with flipshow new, zipped with zip -r: its state folder D\登録ｿﾌﾄ (UTF-8 bytes,
+// unmarked) is found as the state folder, so the choice is kept, and it checks and plays clean.
+TEST(ShowFormsTest, AZipDashROfANewShowKeepsItsStateFolder) {
+  TempTree tree;
+  tree.MakeDir("tmp");
+  ASSERT_EQ(RunFlipshow({"new", tree.Path("fresh")}).status, 0);
+  ASSERT_TRUE(ZipFolder(tree.Path("fresh"), tree.Path("fresh.zip"))) << "zip -r failed (apt-get install zip)";
+  const BinaryResult checked = RunWithTemp(tree.Path("tmp"), {"check", tree.Path("fresh.zip")});
+  EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
+  EXPECT_EQ(checked.out, "0 errors, 0 warnings, 0 notes in 1 script and 1 picture\n");
+  const BinaryResult played = RunWithTemp(tree.Path("tmp"), {tree.Path("fresh.zip"), "--headless", "--strict",
+                                                             "--keys", "wait:500,Enter"});
+  EXPECT_EQ(played.status, 0) << played.err;
+  EXPECT_EQ(played.err, "");
+  EXPECT_TRUE(fs::is_empty(tree.Path("tmp")));
 }
 
 TEST(ShowFormsTest, FramesReplaceTheFramesOfAnEarlierRunAndNothingElse) {

@@ -15,6 +15,7 @@ void ResetPlayerWorld() {
   HostSetCallSink(nullptr, nullptr);
   HostSetIdleSkip(nullptr, nullptr);
   HostSetRepeatSink(nullptr, nullptr);
+  HostSetCycleSink(nullptr, nullptr);
   HeapResetControls();
   DosClearDrives();
 }

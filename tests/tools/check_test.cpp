@@ -16,6 +16,12 @@
 #include "tests/support/show_builder.h"
 #include "tests/support/temp_tree.h"
 #include "tests/tools/tool_output.h"
+#include "app/player_state.h"
+#include "picture/view_blit.h"
+#include "platform/host/runtime.h"
+#include "platform/host/services.h"
+#include "script/player_rules.h"
+#include "script/script_step.h"
 #include "tools/check/check_main.h"
 #include "tools/picture_writer.h"
 
@@ -79,7 +85,14 @@ struct PlantedShow {
 
 TEST_F(CheckTest, PlantedShowsGiveTheirProblemsInOrder) {
   // The expected lines name the convert commands of the show being checked, made below.
-  const auto Convert = [this](const std::string& relative) { return "flipshow convert @/" + relative + " @/" + relative; };
+  // The advice writes a new file beside the input, and says how the script line changes.
+  const auto Convert = [](const std::string& relative, const std::string& made = "") {
+    const std::string name = relative.substr(relative.rfind('/') + 1);
+    const std::string out = made.empty() ? name.substr(0, name.size() - 4) + ".MGB" : made;
+    const std::string folder = relative.substr(0, relative.rfind('/') + 1);
+    return "flipshow convert @/" + relative + " @/" + folder + out + ", then write " + out + " for " + name +
+           " on this line";
+  };
   const std::string bmp = Text(PatternBmp(640, 240));
   std::vector<uint8_t> rle = PatternBmp(64, 64);
   PutLe32(&rle, 30, 1);
@@ -121,7 +134,7 @@ TEST_F(CheckTest, PlantedShowsGiveTheirProblemsInOrder) {
       {"an MGB with a broken coded row",
        {{kScript, "P.MGB\r\n"}, {"A/SHOW/P.MGB", Text(broken)}},
        {"@/A/SHOW/S.TXT:1: error: P.MGB cannot be read: MGB coded row broken at byte 15; try " +
-        Convert("A/SHOW/P.MGB")}},
+        Convert("A/SHOW/P.MGB", "P.BMP")}},
       {"BMPs read from the wrong place",
        {{kScript, "H.BMP\r\nC.BMP\r\nO.BMP\r\n"},
         {"A/SHOW/H.BMP", Patched32(plain, 14, 108)},
@@ -153,7 +166,9 @@ TEST_F(CheckTest, PlantedShowsGiveTheirProblemsInOrder) {
         "@/A/SHOW/S.TXT:4: warning: -b reads frequency,duration pairs; \"880\" is not one, so it and the rest of the "
         "line are not played",
         "@/A/SHOW/S.TXT:5: error: -h names no hotspot file",
-        "@/A/SHOW/S.TXT:6: error: hotspot file A:\\SHOW\\NOPE.HOT not found in @/A/SHOW"}},
+        "@/A/SHOW/S.TXT:6: error: hotspot file A:\\SHOW\\NOPE.HOT not found in @/A/SHOW",
+        "@/A/SHOW/S.TXT:8:4: warning: \"8,80\": the player reads 8 tenths of a second and ignores \",80\"; write -x "
+        "8,80 8"}},
       {"hotspot files",
        {{kScript, "MAP.BMP\r\n-k\r\n-h MAP.HOT\r\n-h E.HOT\r\n"},
         {"A/SHOW/MAP.BMP", Text(PatternBmp(1280, 480))},
@@ -231,12 +246,14 @@ TEST_F(CheckTest, TheListFileItsEntriesAndItsKeys) {
             std::vector<std::string>({
                 At("@/D/DATA/FLIPSHOW/FLIPSHOW.TXT:3: warning: list line of 85 characters; the player reads 81 at a "
                    "time, so it takes 2 entries and moves the entries after it"),
-                At("@/D/DATA/FLIPSHOW/FLIPSHOW.TXT:40: warning: entry 40 and those after it cannot be chosen: F1-F10 "
-                   "with Shift and Ctrl choose 40 entries"),
+                At("@/D/DATA/FLIPSHOW/FLIPSHOW.TXT:40: warning: line 40 and those after it cannot be chosen: F1-F10 "
+                   "with Shift and Ctrl choose the first 40 entries"),
                 At("@/D/DATA/FLIPSHOW/FLIPSHOW.TXT:2: warning: entry 1 is empty: F2 plays entry 0 instead"),
                 At("@/D/DATA/FLIPSHOW/FLIPSHOW.TXT:3: error: script A:\\" + std::string(78, 'L') +
                    " not found in @/A"),
                 At("@/D/DATA/FLIPSHOW/FLIPSHOW.TXT:3: error: script LLLL not found in @/A"),
+                At("@/D/DATA/FLIPSHOW/FLIPSHOW.TXT:4: warning: the list names A:\\SHOW\\S.TXT again (first on line "
+                   "1); F5 plays the same script"),
             }))
       << run.out;
   EXPECT_EQ(run.status, 1);
@@ -312,6 +329,232 @@ TEST_F(CheckTest, ExitStatusesAndTheSummary) {
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_EQ(run.err.rfind("flipshow check: ", 0), 0u) << run.err;
   }
+}
+
+// What one line does in the player, in a few fields: the view after a picture line, the
+// timer asked for, the screen's first byte, and the flags a dash command sets.
+std::string PlayLine(const std::string& line) {
+  PlayerWorld world;
+  OpenPlayerWindow();
+  world.tree().Write("A/P.BMP", PatternBmp(2000, 480));
+  world.tree().Write("A/S.TXT", line + "\r\n");
+  OpenScript("A:\\S.TXT");
+  player.hostSetting = 2;
+  HostClearCallLog();
+  const int16_t result = RunScriptStep(player.scriptFile);
+  int64_t timer = -1;
+  for (const HostCallRecord& call : HostCallLog()) {
+    if (call.number == kHostSetTimer && call.args.size() >= 3) timer = call.args[2];
+  }
+  if (player.stepTimer != 0) HostKillTimer(player.mainWindow, player.stepTimer);
+  player.stepTimer = 0;
+  // A picture line's screen is its picture; a dash line's may be a fill.
+  const int screen = line[0] == '-' ? screenMemory[0] : 0;
+  char out[160];
+  std::snprintf(out, sizeof out, "r=%d view=%d,%d,%d,%d wrap=%d timer=%lld screen=%d battery=%d host=%d wait=%d",
+                result, player.viewX, player.viewY, player.viewWidth, player.viewHeight, player.wrapMode,
+                static_cast<long long>(timer), screen, player.showBattery, player.hostSetting,
+                player.waitingForKey);
+  DosClose(player.scriptFile);
+  player.scriptFile = nullptr;
+  return out;
+}
+
+struct LineCase {
+  const char* line;
+  const char* played;   // PlayLine's account of it
+  const char* checked;  // the finding after "S.TXT:1", "" for none
+};
+
+// Each row of the player's dash and placement tables has lines here, played by the player and
+// read by the checker: the checker says what the player does with each.
+TEST_F(CheckTest, EachLineIsCheckedAsThePlayerPlaysIt) {
+  const LineCase cases[] = {
+      // Placement options.
+      {"P.BMP x=100 y=20", "r=0 view=100,20,2000,480 wrap=0 timer=-1 screen=0 battery=0 host=2 wait=0", ""},
+      {"P.BMP x = 100", "r=0 view=0,0,2000,480 wrap=0 timer=-1 screen=0 battery=0 host=2 wait=0",
+       ":7: warning: \"x = 100\": no number right after the separator, so the view origin x stays as it was; write "
+       "P.BMP x=100"},
+      {"P.BMP x=abc", "r=0 view=0,0,2000,480 wrap=0 timer=-1 screen=0 battery=0 host=2 wait=0",
+       ":7: warning: \"x=abc\": no number right after the separator, so the view origin x stays as it was; write "
+       "P.BMP x=NUMBER"},
+      {"P.BMP x=100,y=20", "r=0 view=100,0,2000,480 wrap=0 timer=-1 screen=0 battery=0 host=2 wait=0",
+       ":7: warning: \"x=100,y=20\": the player reads x=100 and ignores \",y=20\"; write P.BMP x=100 y=20"},
+      {"P.BMP x100", "r=0 view=0,0,2000,480 wrap=0 timer=-1 screen=0 battery=0 host=2 wait=0",
+       ":7: warning: \"x100\": the character after the letter is taken as the separator, so the number read is 0; "
+       "write P.BMP x=100"},
+      {"P.BMP x:102", "r=0 view=100,0,2000,480 wrap=1 timer=-1 screen=0 battery=0 host=2 wait=0",
+       ":7: note: \"x:102\": the view origin x becomes 100, a multiple of 4"},
+      {"P.BMP y", "r=0 view=0,0,2000,480 wrap=0 timer=-1 screen=0 battery=0 host=2 wait=0",
+       ":7: warning: \"y\": no number right after the separator, so the view origin y stays as it was; write P.BMP "
+       "y=NUMBER"},
+      {"P.BMP h=1000 v:300", "r=0 view=0,0,1000,300 wrap=2 timer=-1 screen=0 battery=0 host=2 wait=0", ""},
+      {"P.BMP h=1001", "r=0 view=0,0,1000,480 wrap=0 timer=-1 screen=0 battery=0 host=2 wait=0",
+       ":7: note: \"h=1001\": the scroll area width becomes 1000, a multiple of 4"},
+      {"P.BMP vcx", "r=0 view=0,120,2000,480 wrap=0 timer=-1 screen=0 battery=0 host=2 wait=0",
+       ":7: warning: \"vcx\": the player reads vc and ignores \"x\"; write P.BMP vc"},
+      {"P.BMP xc yc", "r=0 view=680,120,2000,480 wrap=0 timer=-1 screen=0 battery=0 host=2 wait=0", ""},
+      {"P.BMP zoom:2", "r=0 view=0,0,2000,480 wrap=0 timer=-1 screen=0 battery=0 host=2 wait=0",
+       ":7: warning: \"zoom:2\" is not a placement option: the player skips it (the options are x, y, h, v with "
+       "=NUMBER, and xc, yc)"},
+      {" P.BMP", "r=-3 view=0,0,0,0 wrap=0 timer=-1 screen=0 battery=0 host=2 wait=0",
+       ":1: warning: the line starts with a blank, so the player reads an empty picture name and shows only the "
+       "failure; write \"P.BMP\""},
+      // Dash commands, a row of the table each at least.
+      {"-k+", "r=0 view=0,0,0,0 wrap=3 timer=-1 screen=0 battery=0 host=2 wait=1", ""},
+      {"-kx", "r=0 view=0,0,0,0 wrap=0 timer=-1 screen=0 battery=0 host=2 wait=1",
+       ":3: warning: \"-kx\": 'x' is not a wrap mode ('-', '|' or '+'), so scrolling while it waits does not wrap; "
+       "write -k (or -k- -k| -k+)"},
+      {"-c 3", "r=0 view=0,0,0,0 wrap=0 timer=-1 screen=255 battery=0 host=2 wait=0", ""},
+      {"-c 5", "r=0 view=0,0,0,0 wrap=0 timer=-1 screen=85 battery=0 host=2 wait=0",
+       ":4: warning: \"-c 5\": level 5 is outside 0 to 3, so the player fills with level 1 (light gray); write -c 0 "
+       "(white) to -c 3 (black)"},
+      {"-c black", "r=0 view=0,0,0,0 wrap=0 timer=-1 screen=85 battery=0 host=2 wait=0",
+       ":4: warning: \"-c black\": no level can be read, so the player fills with level 1 (light gray); write -c 0 "
+       "(white) to -c 3 (black)"},
+      {"-b 440,10", "r=0 view=0,0,0,0 wrap=0 timer=-1 screen=0 battery=0 host=2 wait=0", ""},
+      {"-b 440 ,10", "r=0 view=0,0,0,0 wrap=0 timer=-1 screen=0 battery=0 host=2 wait=0",
+       ": warning: -b reads frequency,duration pairs; \"440\" is not one, so nothing of the line is played but the "
+       "default beep"},
+      {"-a", "r=0 view=0,0,0,0 wrap=0 timer=-1 screen=0 battery=1 host=2 wait=0", ""},
+      {"-a on", "r=0 view=0,0,0,0 wrap=0 timer=-1 screen=0 battery=1 host=2 wait=0",
+       ":4: warning: \"-a on\": -a (show or hide the battery indicator) reads nothing after its letter; \"on\" is "
+       "ignored; write -a"},
+      {"-x:8,80 2", "r=0 view=0,0,0,0 wrap=1 timer=200 screen=0 battery=0 host=2 wait=0", ""},
+      {"-x:8,80 -3", "r=0 view=0,0,0,0 wrap=1 timer=65236 screen=0 battery=0 host=2 wait=0",
+       ":9: warning: \"-3\": a negative time reaches the timer as a 16-bit count of 65236 ms (65.2 s); write "
+       "-x:8,80 3"},
+      {"-y:2,10 900", "r=0 view=0,0,0,0 wrap=2 timer=60000 screen=0 battery=0 host=2 wait=0",
+       ":9: warning: \"900\": times above 600 tenths of a second are one minute; write -y:2,10 600"},
+      {"-x:8,80 -16384", "r=-2 view=0,0,0,0 wrap=1 timer=-1 screen=0 battery=0 host=2 wait=0",
+       ": error: \"-x:8,80 -16384\" will not start: no interval (add the tenths of a second between steps)"},
+      {"-p 3", "r=0 view=0,0,0,0 wrap=0 timer=-1 screen=0 battery=0 host=3 wait=0", ""},
+      {"-pause", "r=0 view=0,0,0,0 wrap=0 timer=-1 screen=0 battery=0 host=2 wait=0",
+       ":2: warning: \"-pause\": no number after -p, so nothing happens; write -p NUMBER, or -10 for a pause of a "
+       "second"},
+      {"-h", "r=-2 view=0,0,0,0 wrap=0 timer=-1 screen=0 battery=0 host=2 wait=0",
+       ": error: -h names no hotspot file"},
+      {"-30", "r=0 view=0,0,0,0 wrap=0 timer=3000 screen=0 battery=0 host=2 wait=0", ""},
+      {"-3s", "r=0 view=0,0,0,0 wrap=0 timer=300 screen=0 battery=0 host=2 wait=0",
+       ":1: warning: \"-3s\": the player reads 3 tenths of a second and ignores \"s\"; write -30"},
+      {"-900", "r=0 view=0,0,0,0 wrap=0 timer=60000 screen=0 battery=0 host=2 wait=0",
+       ":1: warning: \"-900\": times above 600 tenths of a second are one minute; write -600 and -300 on the next "
+       "line"},
+      {"--5", "r=0 view=0,0,0,0 wrap=0 timer=65036 screen=0 battery=0 host=2 wait=0",
+       ":1: warning: \"--5\": a negative time reaches the timer as a 16-bit count of 65036 ms (65.0 s); write -5"},
+      {"-z", "r=0 view=0,0,0,0 wrap=0 timer=1000 screen=0 battery=0 host=2 wait=0",
+       ": warning: -z is not a command: the player takes the line for a pause"},
+  };
+  std::set<char> dashRows, optionRows;
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(c.line);
+    const std::string line = c.line;
+    if (line[0] == '-') {
+      dashRows.insert(DashCommandFor(line.size() > 1 ? line[1] : '\0').letter);
+    } else {
+      for (size_t i = 6; i < line.size(); ++i) {
+        if ((i == 6 || line[i - 1] == ' ') && PlacementOptionFor(line[i]) != nullptr) {
+          optionRows.insert(PlacementOptionFor(line[i])->letter);
+        }
+      }
+    }
+    EXPECT_EQ(PlayLine(line), c.played);
+    TempTree show;
+    show.Write("S.TXT", line + "\r\n");
+    show.Write("P.BMP", PatternBmp(2000, 480));
+    const ToolRun run = Check({show.Path("S.TXT")});
+    std::vector<std::string> expected;
+    const std::string script = FsRealPath(show.root()) + "/S.TXT:1";
+    if (c.checked[0] != '\0') expected.push_back(script + c.checked);
+    if (line[0] == ' ') expected.push_back(script + ": error: picture S:\\ not found in " + FsRealPath(show.root()));
+    if (line == "-h") expected = {script + c.checked};
+    EXPECT_EQ(run.Problems(), expected) << run.out;
+  }
+  EXPECT_EQ(dashRows.size(), static_cast<size_t>(kDashCommandCount));
+  EXPECT_EQ(optionRows.size(), static_cast<size_t>(kPlacementOptionCount));
+}
+
+// The slips of a new author, one a line: each line has its finding, a clean show none.
+TEST_F(CheckTest, EachCommonSlipHasAFindingOnItsLine) {
+  tree.Write(kScript,
+             "PHOTO.PNG\r\n P.BMP\r\nP.BMP x = 100\r\nP.BMP x=abc\r\nP.BMP x=100,y=20\r\nP.BMP zoom:2\r\n"
+             "-pause\r\n-3s\r\n-900\r\n-c 5\r\n-x:8,80 -3\r\n");
+  tree.Write("A/SHOW/P.BMP", PatternBmp(640, 240));
+  tree.Write("A/SHOW/PHOTO.PNG", "\x89PNG\r\n\x1a\n0000IHDR");
+  const ToolRun run = Check();
+  std::set<int> lines;
+  for (const std::string& problem : run.Problems()) {
+    const std::string prefix = root + "/A/SHOW/S.TXT:";
+    ASSERT_EQ(problem.rfind(prefix, 0), 0u) << problem;
+    lines.insert(std::stoi(problem.substr(prefix.size())));
+  }
+  EXPECT_EQ(lines, std::set<int>({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11})) << run.out;
+  // The advice for the PNG writes a new file and names the line's change.
+  EXPECT_NE(run.out.find("try flipshow convert " + root + "/A/SHOW/PHOTO.PNG " + root +
+                         "/A/SHOW/PHOTO.BMP, then write PHOTO.BMP for PHOTO.PNG on this line"),
+            std::string::npos)
+      << run.out;
+
+  tree.Write(kScript, "P.BMP xc yc\r\n-k\r\n-c 0\r\n-30\r\n-x:8,80 2\r\n-b 440,10\r\n");
+  EXPECT_EQ(Check().Problems(), std::vector<std::string>());
+}
+
+// An existing file is never a convert advice's output: the next free name is taken.
+TEST_F(CheckTest, AdviceNeverWritesOverAFile) {
+  tree.Write(kScript, "P.BMP\r\n");
+  tree.Write("A/SHOW/P.BMP", Patched16(PatternBmp(8, 8), 28, 32));
+  tree.Write("A/SHOW/P.MGB", "taken");
+  const ToolRun run = Check();
+  EXPECT_NE(run.out.find("flipshow convert " + root + "/A/SHOW/P.BMP " + root +
+                         "/A/SHOW/P-1.BMP, then write P-1.BMP for P.BMP on this line"),
+            std::string::npos)
+      << run.out;
+}
+
+// Whole files: line ends, a Ctrl-Z inside, UTF-8, the list's doubles and slashes, names too
+// long for the player, points outside the picture.
+TEST_F(CheckTest, WholeFilesAreReadAsThePlayerReadsThem) {
+  tree.Write(kList, "A:\\SHOW\\S.TXT\r\nA:\\SHOW\\T.TXT\r\nA:\\SHOW\\S.TXT\r\nA:/SHOW/V.TXT\r\n");
+  tree.Write("A/SHOW/V.TXT", "-k\r\n");
+  tree.Write(kScript, "P.BMP\r-k\r");
+  tree.Write("A/SHOW/T.TXT", "MAP.BMP\r\n-h MAP.HOT\r\n\x1A" "P.BMP\r\n");
+  tree.Write("A/SHOW/U.TXT", "P.BMP\r\n-k\r\n");
+  tree.Write("A/SHOW/P.BMP", PatternBmp(640, 240));
+  tree.Write("A/SHOW/MAP.BMP", PatternBmp(640, 240));
+  tree.Write("A/SHOW/MAP.HOT", "10,10 " + std::string(80, 'A') + "\r\n700,10 S.TXT\r\n");
+  const ToolRun run = Check();
+  EXPECT_EQ(run.Problems(),
+            std::vector<std::string>({
+                At("@/A/SHOW/S.TXT:1: warning: the lines end in CR alone; the player ends a line only at LF, so it "
+                   "reads the whole file as one line (flipshow check --fix writes CR LF)"),
+                At("@/A/SHOW/S.TXT:1: error: picture A:\\SHOW\\P.BMP\r-k not found in @/A/SHOW"),
+                At("@/A/SHOW/T.TXT:3:1: warning: a Ctrl-Z ends the file for the player: the 7 bytes after it are "
+                   "never read"),
+                At("@/A/SHOW/MAP.HOT:1: warning: script name of 80 characters; the player keeps 79 and opens " +
+                   std::string(79, 'A')),
+                At("@/A/SHOW/MAP.HOT:1: error: the path A:\\SHOW\\" + std::string(79, 'A') +
+                   " is 87 characters; the player keeps 81 and treats it as not found"),
+                At("@/A/SHOW/MAP.HOT:2: warning: hotspot 700,10 S.TXT lies outside the 640 x 240 picture MAP.BMP "
+                   "that the -h follows"),
+                At("@/D/DATA/FLIPSHOW/FLIPSHOW.TXT:3: warning: the list names A:\\SHOW\\S.TXT again (first on line "
+                   "1); F3 plays the same script"),
+                At("@/D/DATA/FLIPSHOW/FLIPSHOW.TXT:4:3: warning: the path A:/SHOW/V.TXT has '/' where DOS wants '\\'; "
+                   "write A:\\SHOW\\V.TXT (flipshow check --fix does)"),
+                At("@/A/SHOW/U.TXT: warning: U.TXT looks like a script, but no list line or hotspot leads to it"),
+            }))
+      << run.out;
+
+  // A file in UTF-8 is told of once, at its first character that is not ASCII.
+  tree.Write(kList, "A:\\SHOW\\S.TXT\r\n");
+  std::filesystem::remove(tree.Path("A/SHOW/U.TXT"));
+  tree.Write(kScript, "-k\r\n-5 ü\r\n-5 ß\r\n");
+  EXPECT_EQ(Check().Problems(),
+            std::vector<std::string>({At("@/A/SHOW/S.TXT:2:4: warning: the file is UTF-8 (first at this place); the "
+                                         "player reads CP932, so save the file in CP932"),
+                                      At("@/A/SHOW/T.TXT: warning: T.TXT looks like a script, but no list line or "
+                                         "hotspot leads to it"),
+                                      At("@/A/SHOW/V.TXT: warning: V.TXT looks like a script, but no list line or "
+                                         "hotspot leads to it")}));
 }
 
 // Every file below `folder` with its bytes and time of change.

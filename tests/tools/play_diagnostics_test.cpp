@@ -66,7 +66,8 @@ TEST(PlayDiagnosticsTest, EachFailureOnTheScreenIsToldOnceAndTheRunStaysTheSame)
   std::vector<uint8_t> broken = EncodeMgb(gray, MgbRows::kCoded);
   broken[14] = 0;
   const std::string picture = Text(PatternBmp(640, 240));
-  const std::string convert = "try flipshow convert @/A/SHOW/BAD.BMP @/A/SHOW/BAD.BMP";
+  const std::string convert =
+      "try flipshow convert @/A/SHOW/BAD.BMP @/A/SHOW/BAD.MGB, then write BAD.MGB for BAD.BMP on this line";
   const std::vector<FailingShow> shows = {
       {"a clean show", {{"A/SHOW/S.TXT", "P.BMP\r\n-k\r\n"}, {"A/SHOW/P.BMP", picture}}, "Enter*3", {}},
       {"a picture the player refuses",
@@ -81,7 +82,7 @@ TEST(PlayDiagnosticsTest, EachFailureOnTheScreenIsToldOnceAndTheRunStaysTheSame)
        {{"A/SHOW/S.TXT", "P.MGB\r\n"}, {"A/SHOW/P.MGB", Text(broken)}},
        "",
        {"@/A/SHOW/S.TXT:1: error: P.MGB cannot be read: MGB coded row broken at byte 15; try flipshow convert "
-        "@/A/SHOW/P.MGB @/A/SHOW/P.MGB"}},
+        "@/A/SHOW/P.MGB @/A/SHOW/P.BMP, then write P.BMP for P.MGB on this line"}},
       {"a scroll that does not start",
        {{"A/SHOW/S.TXT", "-x:8,80\r\n"}},
        "",

@@ -31,8 +31,9 @@ class VerbsTest : public ::testing::Test {
     return RunFlipshow(args);
   }
   std::string Diagnostic() const {
-    return root + "/A/S.TXT:3: error: BAD.BMP cannot be read: bit count 32; try flipshow convert " + root +
-           "/A/BAD.BMP " + root + "/A/BAD.BMP\n";
+    // The advice names the program as it was started and writes a new file, never the input.
+    return root + "/A/S.TXT:3: error: BAD.BMP cannot be read: bit count 32; try " FLIPSHOW_BINARY " convert " + root +
+           "/A/BAD.BMP " + root + "/A/BAD.MGB, then write BAD.MGB for BAD.BMP on this line\n";
   }
 
   TempTree tree;

@@ -99,7 +99,22 @@ test('the demo plays as the native player shows it: scrolling, Alt, the city map
   }
 });
 
-test('a show shared by a link: ?show= loads a zip of drives with CP932 names, and remembers the script chosen', async () => {
+// A zip whose directory names `count` entries, all pointing at the one entry's header and data.
+function overlapping(data, count) {
+  const one = makeZip([{name: 'A/X.BMP', data}]);
+  const end = one.length - 22;
+  const directoryAt = one.readUInt32LE(end + 16);
+  const entry = one.subarray(directoryAt, end);
+  const directory = Buffer.concat(Array.from({length: count}, () => entry));
+  const tail = Buffer.from(one.subarray(end));
+  tail.writeUInt16LE(count, 8);
+  tail.writeUInt16LE(count, 10);
+  tail.writeUInt32LE(directory.length, 12);
+  return Buffer.concat([one.subarray(0, directoryAt), directory, tail]);
+}
+
+// The show of the two tests below: drives whose names are Japanese, two scripts in its list.
+async function playsAndRemembers(zipName, zipTree) {
   const demo = unpackDemo();
   const picture = (name) => fs.readFileSync(path.join(demo, 'A/SHOWS/PIC', name));
   const list = cp932('A:\\ショー\\ONE.TXT\r\n' + '\r\n'.repeat(9) + 'A:\\ショー\\TWO.TXT\r\n');
@@ -112,9 +127,8 @@ test('a show shared by a link: ?show= loads a zip of drives with CP932 names, an
     'D/登録ｿﾌﾄ/': null,
   };
   const tree = writeTree(files);
-  fs.writeFileSync(path.join(shows, 'link.zip'), makeZip(Object.entries(files).map(([name, data]) => (
-    {name: cp932(name), data: data === null ? undefined : Buffer.from(data)}))));
-  const link = `${site.url}/shows/link.zip`;
+  fs.writeFileSync(path.join(shows, zipName), zipTree(files, tree));
+  const link = `${site.url}/shows/${zipName}`;
   const page = await openPage(`show=${encodeURIComponent(link)}&scale=1&palette=gray`);
   try {
     // Shift+F1 from the on-screen keys: the Shift latch holds for the next key.
@@ -125,7 +139,7 @@ test('a show shared by a link: ?show= loads a zip of drives with CP932 names, an
 
     let waits = await untilIdle(page);
     assert.equal(screenDifference(await canvasGrays(page), first), '');
-    assert.equal(await page.$eval('#show-name', (e) => e.textContent), 'link.zip');
+    assert.equal(await page.$eval('#show-name', (e) => e.textContent), zipName);
     await page.click('[data-latch="shift"]');
     assert.equal(await page.$eval('[data-latch="shift"]', (e) => e.getAttribute('aria-pressed')), 'true');
     await page.click('[data-key="F1"]');
@@ -142,6 +156,23 @@ test('a show shared by a link: ?show= loads a zip of drives with CP932 names, an
     fs.rmSync(demo, {recursive: true, force: true});
     fs.rmSync(tree, {recursive: true, force: true});
   }
+}
+
+test('a show shared by a link: ?show= loads a zip of drives with CP932 names, and remembers the script chosen', async () => {
+  await playsAndRemembers('link.zip', (files) => makeZip(Object.entries(files).map(([name, data]) => (
+    {name: cp932(name), data: data === null ? undefined : Buffer.from(data)}))));
+});
+
+// zip -r on Linux stores the host's UTF-8 names unmarked, saying only that Unix made it: its
+// D/登録ｿﾌﾄ is the state folder all the same, so the choice is kept.
+test('a zip -r of a show folder plays, and its state folder keeps the script chosen', async () => {
+  await playsAndRemembers('zip-r.zip', (files, tree) => {
+    const zip = path.join(tree, '..', `${path.basename(tree)}.zip`);
+    require('node:child_process').execFileSync('zip', ['-qr', zip, 'A', 'D'], {cwd: tree});
+    const bytes = fs.readFileSync(zip);
+    fs.rmSync(zip);
+    return bytes;
+  });
 });
 
 test('a link that cannot be loaded is named on the page: not found, another origin', async () => {
@@ -240,17 +271,18 @@ test('a dropped folder of scripts plays its .TXT files in name order; a bad zip 
       ['climbing.zip', [{name: 'A/../../escape.txt', data: Buffer.from('x')}], 'climbs out'],
       ['absolute.zip', [{name: '/abs.txt', data: Buffer.from('x')}], 'absolute'],
       ['drive.zip', [{name: 'C:\\abs.txt', data: Buffer.from('x')}], 'absolute'],
-      ['emoji.zip', [{name: 'A/\u{1F600}.TXT', data: Buffer.from('x'), utf8: true}], 'no CP932 form'],
-      ['broken-name.zip', [{name: Buffer.from([0x41, 0x2f, 0x81, 0x20]), data: Buffer.from('x')}], 'not CP932'],
-      ['large.zip', [{name: 'A/ZEROS.BMP', data: zeros, claimedSize: 1000}], 'more than 64 MB'],
+      ['large.zip', [{name: 'A/ZEROS.BMP', data: zeros, claimedSize: 1000}], 'more than 64 MiB'],
       ['split-large.zip', [{name: 'A/1.BMP', data: zeros.subarray(0, 60 * 1024 * 1024)},
                            {name: 'A/2.BMP', data: zeros.subarray(0, 5 * 1024 * 1024), stored: true}],
-       'more than 64 MB'],
+       'more than 64 MiB'],
+      // One stream of 1 MB behind many entries, and more entries than any archive may hold.
+      ['overlap.zip', overlapping(zeros.subarray(0, 1 << 20), 1000), 'overlap'],
+      ['many.zip', makeZip(Array.from({length: 10001}, (_, i) => ({name: `A/${i}.TXT`}))), 'more than 10000 entries'],
       ['checksum.zip', [{name: 'A/X.TXT', data: Buffer.from('-k\r\n'), crc: 1234}], 'checksum'],
       ['empty.zip', [{name: 'README', data: Buffer.from('no scripts here')}], 'nor scripts'],
     ];
     for (const [name, entries, why] of bad) {
-      await drop(page, name, makeZip(entries));
+      await drop(page, name, Buffer.isBuffer(entries) ? entries : makeZip(entries));
       await page.waitForFunction((n) => window.flipshowPage.status.message.startsWith(n), {timeout: 20000}, name);
       const message = await page.$eval('#message', (e) => e.textContent);
       assert.ok(message.includes(why), `${name}: ${message}`);

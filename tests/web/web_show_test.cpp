@@ -4,47 +4,64 @@
 #include <gtest/gtest.h>
 
 #include "platform/dos/drives.h"
+#include "show/archive_rules.h"
 #include "tests/support/temp_tree.h"
 
 namespace {
 
+// The one name rule of every archive: what the zip says of a name (its UTF-8 flag, the
+// system that made it) and its bytes give its place; a name that is neither what that says
+// nor CP932 keeps its own bytes, as on the desktop.
 TEST(WebShowTest, ZipNamesBecomeUtf8PathsInsideTheShow) {
+  const NameOrigin kU = NameOrigin::kUtf8, kX = NameOrigin::kUnix, kO = NameOrigin::kOther;
   const struct {
     std::string name;
-    bool utf8;
+    NameOrigin origin;
     std::string path;  // "" when refused
     std::string why;
+    bool passOver = false;
   } cases[] = {
-      {"A/SHOWS/TOUR.TXT", false, "A/SHOWS/TOUR.TXT", ""},
-      {Sjis("D/登録ｿﾌﾄ/"), false, "D/登録ｿﾌﾄ", ""},                  // a folder's entry, CP932
-      {"D/登録ｿﾌﾄ/README", true, "D/登録ｿﾌﾄ/README", ""},             // marked UTF-8
-      {Sjis("A/表.TXT"), false, "A/表.TXT", ""},                      // 0x5C trails a lead byte
-      {"A\\SHOWS\\X.TXT", false, "A/SHOWS/X.TXT", ""},                // separators of DOS
-      {"./A//X.TXT", false, "A/X.TXT", ""},
-      {"../X.TXT", false, "", "climbs out"},
-      {"A/../../X.TXT", false, "", "climbs out"},
-      {"A/B/../X.TXT", false, "", "climbs out"},
-      {"/X.TXT", false, "", "absolute"},
-      {"C:\\X.TXT", false, "", "absolute"},
-      {"C:X.TXT", false, "", "absolute"},
-      {"/", false, "", "absolute"},
-      {"A/\xF0\x9F\x98\x80.TXT", true, "", "no CP932 form"},
-      {"A/\x81\x20.TXT", false, "", "not CP932"},
-      {"A/\xFF.TXT", true, "", "no CP932 form"},                      // not UTF-8 at all
-      {std::string("A/X\0.TXT", 8), false, "", "zero byte"},
-      {"", false, "", "empty"},
-      {".", false, "", "empty"},
+      {"A/SHOWS/TOUR.TXT", kO, "A/SHOWS/TOUR.TXT", ""},
+      {Sjis("D/登録ｿﾌﾄ/"), kO, "D/登録ｿﾌﾄ", ""},                     // a folder's entry, CP932
+      {"D/登録ｿﾌﾄ/README", kU, "D/登録ｿﾌﾄ/README", ""},                // marked UTF-8
+      {"D/登録ｿﾌﾄ/", kX, "D/登録ｿﾌﾄ", ""},                             // zip -r on Unix: UTF-8 bytes
+      {Sjis("D/登録ｿﾌﾄ/"), kX, "D/登録ｿﾌﾄ", ""},                     // made on Unix, but CP932 bytes
+      {Sjis("A/表.TXT"), kO, "A/表.TXT", ""},                         // 0x5C trails a lead byte
+      {"A\\SHOWS\\X.TXT", kO, "A/SHOWS/X.TXT", ""},                   // separators of DOS
+      {"./A//X.TXT", kO, "A/X.TXT", ""},
+      {"A/\xF0\x9F\x98\x80.TXT", kU, "A/\xF0\x9F\x98\x80.TXT", ""},   // no CP932 form: kept as it is
+      {"A/\x81\x20.TXT", kO, "A/\x81\x20.TXT", ""},                   // not CP932: its own bytes
+      {"A/\xFF.TXT", kU, "A/\xFF.TXT", ""},                           // marked, but not UTF-8 at all
+      {"__MACOSX/A/._X.TXT", kX, "__MACOSX/A/._X.TXT", "", true},     // what a Mac adds
+      {"A/.DS_Store", kX, "A/.DS_Store", "", true},
+      {"../X.TXT", kO, "", "climbs out"},
+      {"A/../../X.TXT", kO, "", "climbs out"},
+      {"A/B/../X.TXT", kO, "", "climbs out"},
+      {"/X.TXT", kO, "", "absolute"},
+      {"C:\\X.TXT", kO, "", "absolute"},
+      {"C:X.TXT", kO, "", "absolute"},
+      {"/", kO, "", "absolute"},
+      {std::string("A/X\0.TXT", 8), kO, "", "zero byte"},
+      {"", kO, "", "empty"},
+      {".", kO, "", "empty"},
   };
   for (const auto& c : cases) {
-    std::string path = "unchanged", why;
-    const bool ok = ZipEntryHostPath(c.name, c.utf8, &path, &why);
+    EntryPlace place;
+    std::string why;
+    const bool folder = !c.name.empty() && c.name.back() == '/';
+    const bool ok = PlaceEntry(c.name, c.origin, folder, &place, &why);
     EXPECT_EQ(ok, c.path != "") << c.name;
     if (ok) {
-      EXPECT_EQ(path, c.path) << c.name;
+      EXPECT_EQ(place.path, c.path) << c.name;
+      EXPECT_EQ(place.passOver, c.passOver) << c.name;
     } else {
       EXPECT_NE(why.find(c.why), std::string::npos) << c.name << ": " << why;
     }
   }
+  EntryPlace top;
+  std::string why;
+  EXPECT_TRUE(PlaceEntry("./", NameOrigin::kUnix, true, &top, &why)) << why;  // a tar's own top folder
+  EXPECT_EQ(top.path, "");
 }
 
 // Where a DOS path of the mapped show leads, "" when nowhere.
@@ -62,10 +79,10 @@ TEST(WebShowTest, OneLetterFoldersAreTheDrivesAndAWrappingFolderIsLookedThrough)
     WebShow show;
     std::string why;
     ASSERT_TRUE(LayOutShow(tree.Path("zip"), tree.Path("list"), &show, &why)) << why;
-    EXPECT_EQ(show.root, tree.Path(wrapper));
-    EXPECT_TRUE(show.scripts.empty());
+    EXPECT_EQ(show.drives.root, tree.Path(wrapper));
+    EXPECT_TRUE(show.drives.drives.empty());
     EXPECT_FALSE(tree.Exists("list"));
-    MapShowDrives(show);
+    MapShowDrives(show.drives);
     EXPECT_EQ(Resolved("SHOWS\\TOUR.TXT"), tree.Path(wrapper + "/A/SHOWS/TOUR.TXT"));  // from A:\ on
   }
   TempTree single;  // one drive folder is the drives, not a wrapper
@@ -73,7 +90,7 @@ TEST(WebShowTest, OneLetterFoldersAreTheDrivesAndAWrappingFolderIsLookedThrough)
   WebShow show;
   std::string why;
   ASSERT_TRUE(LayOutShow(single.Path("zip"), single.Path("list"), &show, &why)) << why;
-  EXPECT_EQ(show.root, single.Path("zip"));
+  EXPECT_EQ(show.drives.root, single.Path("zip"));
 }
 
 TEST(WebShowTest, AFolderOfScriptsIsDriveSWithItsScriptsListedOnD) {
@@ -88,8 +105,8 @@ TEST(WebShowTest, AFolderOfScriptsIsDriveSWithItsScriptsListedOnD) {
   EXPECT_EQ(tree.Read("list/DATA/FLIPSHOW/FLIPSHOW.TXT"), "S:\\A.TXT\r\nS:\\B.TXT\r\n");
   ASSERT_EQ(show.warnings.size(), 1u);
   EXPECT_NE(show.warnings[0].find("LONGER NAME.TXT"), std::string::npos) << show.warnings[0];
-  EXPECT_TRUE(show.root.empty());
-  MapShowDrives(show);
+  EXPECT_TRUE(show.drives.root.empty());
+  MapShowDrives(show.drives);
   EXPECT_EQ(Resolved("B.TXT"), tree.Path("zip/scripts/b.TXT"));  // from S:\ on
   EXPECT_EQ(Resolved("D:\\DATA\\FLIPSHOW\\FLIPSHOW.TXT"), tree.Path("list/DATA/FLIPSHOW/FLIPSHOW.TXT"));
   EXPECT_FALSE(tree.Exists("list/" + std::string("登録ｿﾌﾄ")));  // as on the desktop: no state kept

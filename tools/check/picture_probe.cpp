@@ -165,8 +165,66 @@ void DescribeLoaded(const std::string& shown, const std::string& dosPath, const 
 
 bool IsMgbName(const std::string& dosPath) { return std::strcmp(PlayedKindOf(dosPath.c_str())->name, "MGB") == 0; }
 
-std::string ConvertCommand(const std::string& hostPath) {
-  return "flipshow convert " + hostPath + " " + hostPath;
+namespace {
+
+std::string& AdviceProgram() {
+  static std::string program = "flipshow";
+  return program;
+}
+
+// A word for a POSIX shell: quoted when it holds anything but plain characters.
+std::string ShellWord(const std::string& word) {
+  if (!word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-./+,:@%") ==
+                           std::string::npos) {
+    return word;
+  }
+  std::string out = "'";
+  for (char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if ((a[i] | 0x20) != (b[i] | 0x20)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void SetAdviceProgram(const std::string& program) {
+  if (!program.empty()) AdviceProgram() = program;
+}
+
+std::string ConvertAdvice(const std::string& hostPath, const std::string& shown) {
+  // The new file is the old name with a player's ending, never the input itself nor a file
+  // already there.
+  const size_t slash = hostPath.rfind('/') + 1;
+  const size_t dot = hostPath.rfind('.');
+  const std::string stem = dot == std::string::npos || dot < slash ? hostPath : hostPath.substr(0, dot);
+  const bool lower = dot != std::string::npos && dot >= slash && dot + 1 < hostPath.size() &&
+                     hostPath[dot + 1] >= 'a' && hostPath[dot + 1] <= 'z';
+  std::string out;
+  for (int n = 0; out.empty(); ++n) {
+    for (const char* ending : {".BMP", ".MGB"}) {
+      std::string candidate = stem + (n == 0 ? "" : "-" + std::to_string(n)) + ending;
+      if (lower) {
+        for (size_t i = candidate.size() - 4; i < candidate.size(); ++i) candidate[i] = static_cast<char>(candidate[i] | 0x20);
+      }
+      FsInfo info;
+      if (!SameNameIgnoringCase(candidate, hostPath) && !FsStat(candidate, &info)) {
+        out = candidate;
+        break;
+      }
+    }
+  }
+  std::string advice = AdviceProgram() + " convert " + ShellWord(hostPath) + " " + ShellWord(out);
+  // The script names the picture by `shown`: the new name keeps its folder part.
+  const size_t shownSlash = shown.find_last_of("\\:");
+  const std::string shownFolder = shownSlash == std::string::npos ? "" : shown.substr(0, shownSlash + 1);
+  const std::string newName = shownFolder + out.substr(slash);
+  return advice + ", then write " + newName + " for " + shown + " on this line";
 }
 
 std::vector<Finding> DescribePicture(const std::string& shown, const std::string& dosPath,
@@ -174,7 +232,7 @@ std::vector<Finding> DescribePicture(const std::string& shown, const std::string
   std::vector<Finding> out;
   Header header;
   if (!ReadHeader(dosPath, hostPath, &header)) return out;
-  const std::string convert = ConvertCommand(hostPath);
+  const std::string convert = ConvertAdvice(hostPath, shown);
   if (outcome.status == 0) {
     DescribeLoaded(shown, dosPath, header, outcome, convert, &out);
   } else if (outcome.status < 0) {

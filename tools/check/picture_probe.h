@@ -23,8 +23,11 @@ struct PictureOutcome {
 // True when the player reads the file as MGB: its name ends in ".MGB" in any case.
 bool IsMgbName(const std::string& dosPath);
 
-// The command that writes the picture again in a form the player reads as it was drawn.
-std::string ConvertCommand(const std::string& hostPath);
+// The command that writes the picture again, into a new file, in a form the player reads as
+// it was drawn, and the change to the script line that names it (`shown`). The command starts
+// with the program as the user started it (SetAdviceProgram; "flipshow" until told).
+std::string ConvertAdvice(const std::string& hostPath, const std::string& shown);
+void SetAdviceProgram(const std::string& program);
 
 // The problems of a picture that opened: why a load failed (from its headers), or what a
 // load that worked shows differently from the file. `shown` is the name as the script

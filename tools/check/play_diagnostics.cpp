@@ -8,7 +8,8 @@
 #include "platform/dos/stream.h"
 #include "tools/check/show_checker.h"
 
-PlayDiagnostics::PlayDiagnostics(FILE* out) : out_(out) {
+PlayDiagnostics::PlayDiagnostics(FILE* out, std::function<void(Problem*)> asNamed)
+    : out_(out), asNamed_(std::move(asNamed)) {
   DosObserver observer;
   observer.opened = [](void* context, const char* dosPath, const char* mode, const std::string& hostPath,
                        const DosFile* file) { Opened(context, dosPath, mode, hostPath, file); };
@@ -39,9 +40,10 @@ void PlayDiagnostics::Read(void* context, const void* file, const std::string& h
 
 bool PlayDiagnostics::Show(const Report& found) {
   bool any = false;
-  for (const Problem& p : found.problems()) {
+  for (Problem p : found.problems()) {
     if (ReasonOf(p.reason).severity != Severity::kError) continue;
     any = true;
+    if (asNamed_) asNamed_(&p);
     if (shown_.Add(p) && out_ != nullptr) {
       std::fprintf(out_, "%s\n", FormatProblem(p).c_str());
       std::fflush(out_);

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -14,8 +15,9 @@
 
 class PlayDiagnostics {
  public:
-  // Starts watching the DOS layer; failures are written to `out` (nullptr: only counted).
-  explicit PlayDiagnostics(FILE* out);
+  // Starts watching the DOS layer; failures are written to `out` (nullptr: only counted),
+  // each first given to `asNamed` (where set) to name its files as the user knows them.
+  explicit PlayDiagnostics(FILE* out, std::function<void(Problem*)> asNamed = nullptr);
   ~PlayDiagnostics();
   PlayDiagnostics(const PlayDiagnostics&) = delete;
   PlayDiagnostics& operator=(const PlayDiagnostics&) = delete;
@@ -41,6 +43,7 @@ class PlayDiagnostics {
   bool Show(const Report& found);
 
   FILE* out_;
+  std::function<void(Problem*)> asNamed_;
   Report shown_;
   std::map<const void*, std::string> streams_;  // DOS path of each stream opened for text
   LineRead last_;

@@ -59,6 +59,29 @@ enum class Reason : uint8_t {
   kCommentLine,
   // State.
   kNoStateFolder,
+  // Lines the player plays otherwise than they read.
+  kLineLeadingBlank,
+  kOptionUnknown,
+  kOptionNoNumber,
+  kOptionRestIgnored,
+  kOptionDigitSeparator,
+  kOptionTruncated,
+  kWaitModeOdd,
+  kFillLevelOdd,
+  kArgumentIgnored,
+  kNumberMissing,
+  kPauseRestIgnored,
+  kTimeCapped,
+  kTimeNegative,
+  kHotspotNameLong,
+  kHotspotOutside,
+  // Whole files.
+  kLineEndsCr,
+  kCtrlZInside,
+  kFileInUtf8,
+  kListTwice,
+  kScriptUnreached,
+  kListSlash,
   kCount
 };
 

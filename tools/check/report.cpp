@@ -20,6 +20,7 @@ std::string Plural(int n, const char* word) { return std::to_string(n) + " " + w
 std::string FormatProblem(const Problem& p) {
   std::string out = p.path.empty() ? "flipshow" : p.path;
   if (p.line > 0) out += ":" + std::to_string(p.line);
+  if (p.line > 0 && p.column > 0) out += ":" + std::to_string(p.column);
   out += ": ";
   out += SeverityName(ReasonOf(p.reason).severity);
   out += ": " + p.message;
@@ -27,7 +28,12 @@ std::string FormatProblem(const Problem& p) {
 }
 
 bool Report::Add(const std::string& path, int32_t line, Reason reason, const std::vector<std::string>& args) {
-  return Add(Problem{path, line, reason, FormatReason(reason, args)});
+  return Add(Problem{path, line, 0, reason, FormatReason(reason, args)});
+}
+
+bool Report::Add(const std::string& path, int32_t line, int32_t column, Reason reason,
+                 const std::vector<std::string>& args) {
+  return Add(Problem{path, line, column, reason, FormatReason(reason, args)});
 }
 
 bool Report::Add(Problem problem) {
@@ -56,6 +62,7 @@ void Report::WriteJson(FILE* out) const {
     const ReasonInfo& info = ReasonOf(p.reason);
     if (i > 0) json += ",";
     json += "\n{\"path\":" + JsonString(p.path) + ",\"line\":" + (p.line > 0 ? std::to_string(p.line) : "null") +
+            (p.column > 0 ? ",\"column\":" + std::to_string(p.column) : std::string()) +
             ",\"severity\":\"" + SeverityName(info.severity) + "\",\"id\":\"" + info.id +
             "\",\"message\":" + JsonString(p.message) + "}";
   }

@@ -12,11 +12,12 @@
 struct Problem {
   std::string path;  // host path of the file the problem is in ("" for none)
   int32_t line = 0;  // 1-based; 0 when the problem belongs to the file as a whole
+  int32_t column = 0;  // 1-based byte column; 0 when the problem belongs to the whole line
   Reason reason = Reason::kPictureMissing;
   std::string message;
 };
 
-// "PATH:LINE: severity: message" (the line left out when it is 0).
+// "PATH:LINE:COLUMN: severity: message" (the line or column left out when it is 0).
 std::string FormatProblem(const Problem& problem);
 
 class Report {
@@ -24,6 +25,7 @@ class Report {
   // Adds a problem once: the same message at the same place is kept only the first time.
   // Returns false when it was there already.
   bool Add(const std::string& path, int32_t line, Reason reason, const std::vector<std::string>& args);
+  bool Add(const std::string& path, int32_t line, int32_t column, Reason reason, const std::vector<std::string>& args);
   bool Add(Problem problem);
   const std::vector<Problem>& problems() const { return problems_; }
   int Count(Severity severity) const;

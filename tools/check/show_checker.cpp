@@ -1,12 +1,17 @@
 #include "tools/check/show_checker.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "app/player_state.h"
 #include "picture/frame_store.h"
+#include "picture/picture_loader.h"
 #include "platform/dos/cp932.h"
 #include "platform/dos/drives.h"
 #include "platform/dos/stream.h"
@@ -15,6 +20,7 @@
 #include "script/player_rules.h"
 #include "script/script_step.h"
 #include "script/text_routines.h"
+#include "tools/check/script_lines.h"
 
 namespace {
 
@@ -188,7 +194,7 @@ bool MapShowDrives(const ShowSetup& setup, std::string* error) {
   if (!setup.scriptFile.empty()) {
     DosMapDrive(kSingleScriptDrive, std::filesystem::absolute(setup.scriptFile).parent_path().string());
   }
-  const std::string folder = DosFolder(program);
+  const std::string folder = setup.currentDir.empty() ? DosFolder(program) : setup.currentDir;
   if (!folder.empty()) DosSetCurrentDir(folder.c_str());
   return true;
 }
@@ -251,6 +257,7 @@ void ShowChecker::CheckShow(const ShowSetup& setup) {
       if (showFolder.empty()) showFolder = setup.root;
       if (player.listPath[0] != '\0') {
         CheckList(player.listPath);
+        CheckUnreached();
         if (!statePath.empty() && HostFolder(DosFolder(statePath)).empty()) {
           report_->Add(showFolder, 0, Reason::kNoStateFolder, {ShownName(DosFolder(statePath))});
         }
@@ -289,10 +296,75 @@ void ShowChecker::ReadPieces(DosFile* file, int bufferSize, Reason tooLong, cons
   if (split.End(&chars, &count)) report();
 }
 
+std::string ShowChecker::ReadRaw(const std::string& dosPath) {
+  std::string raw;
+  DosFile* f = DosOpen(dosPath.c_str(), "rb");
+  if (f == nullptr) return raw;
+  char chunk[65536];
+  for (size_t got; (got = DosRead(chunk, 1, sizeof chunk, f)) > 0;) raw.append(chunk, got);
+  DosClose(f);
+  return raw;
+}
+
+void ShowChecker::CheckFileText(const std::string& hostPath, const std::string& raw) {
+  // What the player reads: the bytes before the first Ctrl-Z.
+  const size_t stop = std::min(raw.find('\x1A'), raw.size());
+  int32_t line = 1, firstCrLine = 0, firstCrColumn = 0, utf8Line = 0, utf8Column = 0;
+  size_t lineStart = 0, lineFeeds = 0, loneCrs = 0;
+  bool utf8 = true;
+  // A byte-order mark is told of on its own.
+  for (size_t i = StartsWithBom(raw) ? 3 : 0; i < stop; ++i) {
+    const unsigned char c = static_cast<unsigned char>(raw[i]);
+    if (c == '\n') {
+      ++line, ++lineFeeds;
+      lineStart = i + 1;
+    } else if (c == '\r' && i + 1 < stop && raw[i + 1] != '\n' && raw[i + 1] != '\r') {
+      if (loneCrs++ == 0) firstCrLine = line, firstCrColumn = static_cast<int32_t>(i - lineStart + 1);
+    } else if (c >= 0x80 && utf8) {
+      size_t n = (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+      for (size_t k = 1; n != 0 && k < n; ++k) {
+        if (i + k >= stop || (static_cast<unsigned char>(raw[i + k]) & 0xC0) != 0x80) n = 0;
+      }
+      if (n == 0) {
+        utf8 = false;
+      } else {
+        if (utf8Line == 0) utf8Line = line, utf8Column = static_cast<int32_t>(i - lineStart + 1);
+        i += n - 1;
+      }
+    }
+  }
+  if (loneCrs > 0) {
+    const std::string what = lineFeeds == 0 ? "the lines end in CR alone" : std::to_string(loneCrs) + " of the lines end in CR alone";
+    const std::string reads = lineFeeds == 0 ? "the whole file as one line" : "each of them and the line after it as one";
+    report_->Add(hostPath, firstCrLine, lineFeeds == 0 ? 0 : firstCrColumn, Reason::kLineEndsCr, {what, reads});
+  }
+  if (utf8 && utf8Line > 0) {
+    utf8Files_.insert(hostPath);
+    report_->Add(hostPath, utf8Line, utf8Column, Reason::kFileInUtf8, {});
+  }
+  if (stop < raw.size()) {
+    size_t after = 0;
+    for (size_t i = stop; i < raw.size(); ++i) {
+      const char c = raw[i];
+      after += c != '\x1A' && c != '\r' && c != '\n' && c != ' ' && c != '\t';
+    }
+    if (after > 0) {
+      int32_t zLine = 1;
+      size_t zStart = 0;
+      for (size_t i = 0; i < stop; ++i) {
+        if (raw[i] == '\n') ++zLine, zStart = i + 1;
+      }
+      report_->Add(hostPath, zLine, static_cast<int32_t>(stop - zStart + 1), Reason::kCtrlZInside,
+                   {std::to_string(raw.size() - stop - 1)});
+    }
+  }
+}
+
 void ShowChecker::CheckList(const std::string& listDosPath) {
   std::string listHost;
   if (!DosResolvePath(listDosPath.c_str(), DosPathUse::kExisting, &listHost)) return;
   Use(listHost, FileUse::kList);
+  CheckFileText(listHost, ReadRaw(listDosPath));
   DosFile* list = DosOpen(listDosPath.c_str(), "r");
   if (list == nullptr) {
     report_->Add(listHost, 0, Reason::kFileUnreadable, {ShownName(listDosPath), std::strerror(errno)});
@@ -311,7 +383,7 @@ void ShowChecker::CheckList(const std::string& listDosPath) {
   DosClose(list);
   if (entries.size() > static_cast<size_t>(kChoosableEntries)) {
     report_->Add(listHost, entries[kChoosableEntries].line, Reason::kListTooMany,
-                 {std::to_string(kChoosableEntries), std::to_string(kChoosableEntries)});
+                 {std::to_string(entries[kChoosableEntries].line), std::to_string(kChoosableEntries)});
   }
   // Empty entries the keys can choose, told of once for each run of them.
   for (size_t i = 0; i < entries.size() && i < static_cast<size_t>(kChoosableEntries);) {
@@ -331,15 +403,62 @@ void ShowChecker::CheckList(const std::string& listDosPath) {
                                                          KeyName(i) + " to " + KeyName(end - 1) + " play"});
     i = end;
   }
+  std::map<std::string, int32_t> firstLine;  // by host path
   for (size_t i = 0; i < entries.size(); ++i) {
     std::string path = WithoutLineEnd(entries[i].text);
     if (i == 0 && StartsWithBom(path)) path.erase(0, 3);  // told of once; the rest still counts
     const Where at{listHost, entries[i].line};
     if (path.empty()) continue;
+    const size_t slash = path.find('/');
+    if (slash != std::string::npos) {
+      std::string fixed = path;
+      std::replace(fixed.begin(), fixed.end(), '/', '\\');
+      report_->Add(listHost, at.line, static_cast<int32_t>(slash + 1), Reason::kListSlash,
+                   {ShownName(path), ShownName(fixed)});
+    }
     CopyText(player.scriptPath, path.c_str(), kPathSize);
     player.scriptDirLen = LastSeparator(player.scriptPath);
     const std::string found = Locate(at, Reason::kScriptMissing, Reason::kFileUnreadable, path);
-    if (!found.empty()) CheckScript(at, path, found, false);
+    if (found.empty()) continue;
+    const auto [first, fresh] = firstLine.emplace(found, at.line);
+    if (!fresh && first->second > 0) {
+      report_->Add(listHost, at.line, Reason::kListTwice,
+                   {ShownName(path), std::to_string(first->second),
+                    i < static_cast<size_t>(kChoosableEntries) ? KeyName(i) : "the entry"});
+      first->second = 0;  // told once for each script
+    }
+    CheckScript(at, path, found, false);
+  }
+}
+
+void ShowChecker::CheckUnreached() {
+  std::set<std::string> folders;
+  for (const std::string& script : scripts_) folders.insert(script.substr(0, script.rfind('/')));
+  for (const std::string& folder : folders) {
+    std::error_code ec;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+      if (entry.is_regular_file(ec)) names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+      const std::string host = folder + "/" + name;
+      if (!(name.size() > 4 && (name.compare(name.size() - 4, 4, ".TXT") == 0 || name.compare(name.size() - 4, 4, ".txt") == 0)) ||
+          files_.count(host) > 0) {
+        continue;
+      }
+      // A script's first line is a dash command or names a picture the player reads.
+      std::ifstream in(host, std::ios::binary);
+      std::string first;
+      std::getline(in, first);
+      first = WithoutLineEnd(first);
+      const std::string word = first.substr(0, static_cast<size_t>(TokenLength(first.c_str())));
+      const PictureKind* kind = KindByName(word.c_str());
+      const bool dash = first.size() > 1 && first[0] == '-' && DashCommandFor(first[1]).check != DashCheck::kPause;
+      if (dash || (kind != nullptr && kind->use == PictureUse::kPlayed)) {
+        report_->Add(host, 0, Reason::kScriptUnreached, {ShownName(name)});
+      }
+    }
   }
 }
 
@@ -348,12 +467,14 @@ void ShowChecker::CheckScript(const Where& from, const std::string& dosPath, con
   const std::string context = std::string(player.scriptPath, player.scriptDirLen + 1 > 0 ? player.scriptDirLen + 1 : 0);
   if (!scriptsDone_.insert(hostPath + '\n' + context).second) return;
   Use(hostPath, hotspotScript ? FileUse::kHotspotScript : FileUse::kScript);
+  scripts_.insert(hostPath);
   ++report_->scripts;
   DosFile* script = DosOpen(dosPath.c_str(), "r");
   if (script == nullptr) {
     report_->Add(from.path, from.line, Reason::kFileUnreadable, {ShownName(dosPath), std::strerror(errno)});
     return;
   }
+  CheckFileText(hostPath, ReadRaw(dosPath));
   const Size outer = picture_;
   picture_ = {};
   bool first = true;
@@ -382,6 +503,8 @@ void ShowChecker::CheckLine(const std::string& hostPath, int32_t line, const std
   if (trimmed[0] == '-') {
     CheckDash(at, trimmed);
   } else {
+    // A line meant as a comment is told of as one, its words not as options.
+    if (trimmed[0] != '#' && trimmed.compare(0, 2, "//") != 0) AddLineFindings(at, PictureLineFindings(trimmed));
     CheckPicture(at, trimmed.substr(0, static_cast<size_t>(TokenLength(trimmed.c_str()))));
   }
 }
@@ -398,7 +521,7 @@ void ShowChecker::CheckText(const Where& at, const std::string& text, bool first
     body.erase(0, 3);
     skipped = 3;
   }
-  if (!HasHighBytes(body)) return;
+  if (!HasHighBytes(body) || utf8Files_.count(at.path) > 0) return;  // a UTF-8 file is told of once
   std::string converted;
   if (Cp932ToUtf8(body, &converted)) return;
   size_t column = 0;
@@ -504,66 +627,17 @@ void ShowChecker::CheckPicture(const Where& at, const std::string& name) {
 }
 
 void ShowChecker::CheckDash(const Where& at, const std::string& line) {
-  switch (DashCommandFor(line.size() < 2 ? '\0' : line[1]).check) {
-    case DashCheck::kWrapMode:
-    case DashCheck::kGrayLevel:
-    case DashCheck::kNoArgument:
-    case DashCheck::kNumber:
-      return;
-    case DashCheck::kBeepPairs: return CheckBeep(at, line);
-    case DashCheck::kAutoScroll: return CheckScroll(at, line);
-    case DashCheck::kHotspotFile: return CheckHotspotCommand(at, line);
-    case DashCheck::kPause: break;
+  if (DashCommandFor(line.size() < 2 ? '\0' : line[1]).check == DashCheck::kHotspotFile) {
+    return CheckHotspotCommand(at, line);
   }
-  // Anything else is a pause; a number, a sign or a blank after the '-' is one as meant.
-  const unsigned char c = line.size() < 2 ? '\0' : static_cast<unsigned char>(line[1]);
-  if (c == '\0' || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == ' ' || c == '\t') return;
-  const size_t n = IsCp932Lead(c) && line.size() > 2 ? 2 : 1;
-  report_->Add(at.path, at.line, Reason::kDashUnknown, {ShownName(line.substr(1, n))});
+  AddLineFindings(at, DashLineFindings(line));
 }
 
-void ShowChecker::CheckScroll(const Where& at, const std::string& line) {
-  const char* text = line.c_str();
-  const int16_t length = static_cast<int16_t>(line.size());
-  int16_t counts[2] = {0, 0};
-  bool interval = false;
-  int16_t pos = 1;  // the command letter is the first setting
-  while (pos < length) {
-    pos = static_cast<int16_t>(pos + SkipBlanks(text + pos));
-    if (pos >= length) break;
-    const char c = static_cast<char>(text[pos] | 0x20);
-    int16_t step = 0, count = 0, tenths = 0;
-    if (c == 'x' || c == 'y') {
-      if (pos + 2 <= length && DosScanPair(text + pos + 2, &step, &count) == 2) counts[c == 'y'] = count;
-    } else if (DosScanInt(text + pos, &tenths) == 1) {
-      interval = tenths != 0;
-    }
-    pos = static_cast<int16_t>(pos + TokenLength(text + pos));
-  }
-  if (counts[0] <= 0 && counts[1] <= 0) {
-    report_->Add(at.path, at.line, Reason::kScrollNoCount, {Quoted(ShownName(line))});
-  } else if (!interval) {
-    report_->Add(at.path, at.line, Reason::kScrollNoInterval, {Quoted(ShownName(line))});
-  }
-}
-
-void ShowChecker::CheckBeep(const Where& at, const std::string& line) {
-  const char* text = line.c_str();
-  bool played = false;
-  int16_t pos = 2;
-  while (text[pos] != '\0') {
-    pos = static_cast<int16_t>(pos + SkipBlanks(text + pos));
-    if (text[pos] == '\0') break;
-    int16_t frequency = 0, duration = 0;
-    if (DosScanPair(text + pos, &frequency, &duration) != 2) {
-      const std::string token(text + pos, static_cast<size_t>(TokenLength(text + pos)));
-      report_->Add(at.path, at.line, Reason::kBeepOdd,
-                   {ShownName(token), played ? "it and the rest of the line are not played"
-                                             : "nothing of the line is played but the default beep"});
-      return;
-    }
-    played = true;
-    pos = static_cast<int16_t>(pos + TokenLength(text + pos));
+void ShowChecker::AddLineFindings(const Where& at, const std::vector<LineFinding>& findings) {
+  for (const LineFinding& f : findings) {
+    std::vector<std::string> args;
+    for (const std::string& arg : f.args) args.push_back(ShownName(arg));
+    report_->Add(at.path, at.line, f.column, f.reason, args);
   }
 }
 
@@ -591,18 +665,17 @@ void ShowChecker::CheckHotspotFile(const std::string& dosPath, const std::string
                           std::to_string(picture_.height) + "\n" + picture_.name;
   if (!scriptsDone_.insert(key).second) return;
   Use(hostPath, FileUse::kHotspotFile);
-  // The bytes as on disk, to tell the line of an offset.
-  std::string raw;
-  DosFile* f = DosOpen(dosPath.c_str(), "rb");
-  if (f == nullptr) return;
-  char chunk[4096];
-  for (size_t got; (got = DosRead(chunk, 1, sizeof chunk, f)) > 0;) raw.append(chunk, got);
-  DosClose(f);
+  // The bytes as on disk, to tell the line of an offset. Entries come in file order, so the
+  // count of line feeds moves on from the last entry's.
+  const std::string raw = ReadRaw(dosPath);
+  CheckFileText(hostPath, raw);
   const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
+  size_t counted = 0;
+  int32_t linesBefore = 1;
   const auto lineAt = [&](size_t offset) {
-    int32_t line = 1;
-    for (size_t i = 0; i < offset && i < raw.size(); ++i) line += raw[i] == '\n';
-    return line;
+    if (offset < counted) counted = 0, linesBefore = 1;
+    for (; counted < offset && counted < raw.size(); ++counted) linesBefore += raw[counted] == '\n';
+    return linesBefore;
   };
 
   struct Spot {
@@ -616,12 +689,20 @@ void ShowChecker::CheckHotspotFile(const std::string& dosPath, const std::string
   for (;;) {
     const int32_t before = DosTell(file);
     int16_t x = 0, y = 0;
-    char name[kPathSize];
+    // Read in full to tell a name longer than the player keeps; the reading goes on from the
+    // same place either way.
+    char name[kLineBufferSize];
     const int r = DosReadPairName(file, &x, &y, name, sizeof name);
     size_t at = before < 0 ? 0 : static_cast<size_t>(before);
     while (at < raw.size() && isSpace(raw[at])) ++at;
     if (r == 3) {
-      spots.push_back({x, y, name, lineAt(at)});
+      std::string kept = name;
+      if (kept.size() > static_cast<size_t>(kHotspotNameChars)) {
+        kept.resize(static_cast<size_t>(kHotspotNameChars));
+        report_->Add(hostPath, lineAt(at), Reason::kHotspotNameLong,
+                     {std::to_string(std::strlen(name)), std::to_string(kHotspotNameChars), ShownName(kept)});
+      }
+      spots.push_back({x, y, kept, lineAt(at)});
       continue;
     }
     if (r < 0) break;
@@ -651,9 +732,24 @@ void ShowChecker::CheckHotspotFile(const std::string& dosPath, const std::string
   std::vector<Point> points;
   for (const Spot& spot : spots) points.push_back({static_cast<double>(spot.x), static_cast<double>(spot.y)});
   const Size shown = picture_;
+  std::unordered_set<uint32_t> places;
+  std::unordered_map<std::string, std::string> located;  // joined path to host path
   for (size_t i = 0; i < spots.size(); ++i) {
     const Spot& spot = spots[i];
-    if (shown.width > 0 && shown.height > 0 && !EverChosen(points, i, shown.width, shown.height)) {
+    const bool known = shown.width > 0 && shown.height > 0;
+    // Distinct points lie at least a pixel apart, so a point of its own on the picture, its edges
+    // included, is nearest to the view's centre near it.
+    const bool inside = spot.x >= 0 && spot.y >= 0 && spot.x <= shown.width && spot.y <= shown.height;
+    const bool again = !places.insert(static_cast<uint32_t>(static_cast<uint16_t>(spot.x)) << 16 |
+                                      static_cast<uint16_t>(spot.y)).second;
+    if (known && !(spot.x >= 0 && spot.y >= 0 && spot.x < shown.width && spot.y < shown.height)) {
+      report_->Add(hostPath, spot.line, Reason::kHotspotOutside,
+                   {std::to_string(spot.x) + "," + std::to_string(spot.y) + " " + ShownName(spot.name),
+                    std::to_string(shown.width), std::to_string(shown.height), shown.name});
+    }
+    // A point of its own on the picture is chosen with the view's centre near it, and one at the
+    // place of an earlier point never is; only the points outside need their cells measured.
+    if (known && (again || (!inside && !EverChosen(points, i, shown.width, shown.height)))) {
       report_->Add(hostPath, spot.line, Reason::kHotspotUnreachable,
                    {std::to_string(spot.x) + "," + std::to_string(spot.y) + " " + ShownName(spot.name),
                     std::to_string(shown.width), std::to_string(shown.height), shown.name});
@@ -661,8 +757,16 @@ void ShowChecker::CheckHotspotFile(const std::string& dosPath, const std::string
     const Where at{hostPath, spot.line};
     std::string joined;
     if (!Join(at, spot.name, &joined)) continue;
+    // Many points lead to the same few scripts: each is looked for once.
+    const auto cached = located.find(joined);
+    if (cached != located.end()) {
+      CheckScript(at, joined, cached->second, true);
+      continue;
+    }
     const std::string found = Locate(at, Reason::kHotspotScriptMissing, Reason::kFileUnreadable, joined);
-    if (!found.empty()) CheckScript(at, joined, found, true);
+    if (found.empty()) continue;
+    located.emplace(joined, found);
+    CheckScript(at, joined, found, true);
   }
   picture_ = shown;
 }

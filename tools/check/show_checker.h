@@ -19,6 +19,7 @@ struct ShowSetup {
   std::vector<std::pair<char, std::string>> drives;
   std::string program = "A:\\FLIPSH10.EXE";  // UTF-8
   std::string scriptFile;                    // a single script played from its folder, or ""
+  std::string currentDir;                    // the current folder (CP932); "" for the program's
 };
 
 // The drive a single script's folder becomes.
@@ -42,6 +43,7 @@ enum class PictureSource { kLoad, kPlayerState };
 enum class FileUse { kList, kScript, kHotspotScript, kPicture, kHotspotFile };
 
 struct DosFile;
+struct LineFinding;
 struct LineSplit;
 
 class ShowChecker {
@@ -77,13 +79,18 @@ class ShowChecker {
   // telling `each` of every piece and reporting lines that come in more than one.
   void ReadPieces(DosFile* file, int bufferSize, Reason tooLong, const std::string& hostPath,
                   const std::function<void(const std::string&, const LineSplit&)>& each);
+  // The file's bytes as on disk ("" when it cannot be read).
+  static std::string ReadRaw(const std::string& dosPath);
+  // What the whole file does to the player's reading: line ends, a Ctrl-Z inside, UTF-8.
+  void CheckFileText(const std::string& hostPath, const std::string& raw);
   void CheckList(const std::string& listDosPath);
+  // Scripts beside the ones read that nothing leads to.
+  void CheckUnreached();
   void CheckScript(const Where& from, const std::string& dosPath, const std::string& hostPath, bool hotspotScript);
   void CheckText(const Where& at, const std::string& text, bool first);
   void CheckPicture(const Where& at, const std::string& name);
   void CheckDash(const Where& at, const std::string& line);
-  void CheckScroll(const Where& at, const std::string& line);
-  void CheckBeep(const Where& at, const std::string& line);
+  void AddLineFindings(const Where& at, const std::vector<LineFinding>& findings);
   void CheckHotspotCommand(const Where& at, const std::string& line);
   void CheckHotspotFile(const std::string& dosPath, const std::string& hostPath);
   // The path a name of a script joins to; reports one that does not fit. False then.
@@ -98,6 +105,8 @@ class ShowChecker {
   PictureSource pictures_;
   std::set<std::string> files_;
   std::map<std::string, FileUse> uses_;
+  std::set<std::string> utf8Files_;
+  std::set<std::string> scripts_;                     // host paths of the scripts read                   // told of once as UTF-8
   std::set<std::string> scriptsDone_;                 // host path and folder context
   std::map<std::string, PictureOutcome> loads_;       // by host path
   Size picture_;                                      // the picture the current script shows

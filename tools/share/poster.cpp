@@ -6,13 +6,11 @@
 #include <cstring>
 
 #include "frontend/headless_backend.h"
-#include "frontend/options.h"
 #include "frontend/png_writer.h"
 #include "frontend/play_program.h"
 #include "frontend/run_ending.h"
 #include "platform/host/screen.h"
-#include "show/drive_setup.h"
-#include "show/show_kind.h"
+#include "show/show.h"
 
 namespace {
 
@@ -59,17 +57,13 @@ class PosterBackend : public HeadlessBackend {
 }  // namespace
 
 bool RenderPoster(const std::string& show, std::vector<uint8_t>* screen, std::string* error) {
-  Options options;
-  options.headless = true;
-  options.quiet = true;
-  options.shows = {show};
-  options.showKind = ShowKindOf(show);
-  RunDrives drives;
-  std::string program;
-  if (!drives.Map(options, &program, error)) return false;
+  ShowSettings settings;
+  settings.shows = {show};
+  Show prepared;
+  if (!prepared.Prepare(settings, error)) return false;
   PosterBackend backend;
   BeginPlay(&backend);
-  PlayProgram(program);
+  PlayProgram(prepared.program());
   EndPlay();
   *screen = backend.screen();
   if (screen->size() != kScreenBytes) screen->assign(screenMemory, screenMemory + kScreenBytes);

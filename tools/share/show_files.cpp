@@ -45,17 +45,42 @@ std::string DosFolderOf(const std::string& dos) {
 bool ShowFiles::Read(const std::string& show, std::string* error) {
   files_.clear();
   report_ = Report();
-  if (!mapped_.Map(show, error)) return false;
-  const ShowSetup& setup = mapped_.setup();
-  const fs::path base = mapped_.base();
-  const std::string scripts = mapped_.scripts() ? DosDriveFolder('S') : "";
+  show_ = std::make_unique<Show>();
+  std::error_code ec;
+  if (!fs::exists(show, ec)) {
+    *error = "no such show: " + show;
+    return false;
+  }
+  ShowSettings settings;
+  settings.shows = {show};
+  if (!show_->Prepare(settings, error)) return false;
+  if (show_->kind() == ShowKind::kPicture) {
+    *error = show + ": a picture, not a show (a folder, a script or an archive)";
+    return false;
+  }
+  ShowSetup setup;
+  setup.root = show_->drives().root;
+  setup.drives = show_->drives().drives;
+  setup.currentDir = show_->drives().current;
+  // A folder of scripts plays from S:, with its list on a private D:; a copy of a device's
+  // drives has its drives below one folder.
+  std::string scripts;
+  for (const auto& [letter, folder] : setup.drives) {
+    if (letter == 'S') scripts = folder;
+  }
+  fs::path base = !scripts.empty() ? fs::path(scripts) : fs::path(setup.root);
+  if (base.empty()) {
+    *error = show + ": no folder of drives or of scripts to pack";
+    return false;
+  }
+  base = fs::weakly_canonical(base, ec);
 
   ShowChecker checker(&report_, PictureSource::kLoad);
   checker.CheckShow(setup);
   std::map<std::string, ShowFile> found;  // by name
   for (const auto& [host, use] : checker.uses()) {
     const std::string name = NameBelow(base, host);
-    if (!name.empty()) found.emplace(name, ShowFile{name, host, UseInWords(use)});
+    if (!name.empty() && !show_->OnPrivateDrive(host)) found.emplace(name, ShowFile{name, host, UseInWords(use)});
   }
   // What the player opens by itself: the list of a folder of scripts (the player reads it from
   // the private D:), the battery icon's library, and the state file's folder, empty.
@@ -64,8 +89,7 @@ bool ShowFiles::Read(const std::string& show, std::string* error) {
       found.emplace(own, ShowFile{own, (fs::path(scripts) / own).string(), "the folder's list file"});
     }
   }
-  MapShowDrives(setup, error);
-  std::error_code ec;
+  show_->MapDrives();
   for (const char* library : {kLibraryOnI, kLibraryOnJ}) {
     std::string host;
     if (!DosResolvePath(library, DosPathUse::kExisting, &host)) continue;

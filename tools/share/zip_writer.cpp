@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "show/archive_rules.h"
 #include "tools/picture_writer.h"
 
 namespace {
@@ -47,19 +48,6 @@ bool IsAscii(const std::string& text) {
 }
 
 }  // namespace
-
-bool IsUtf8(const std::string& text) {
-  for (size_t i = 0; i < text.size();) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xe ? 3 : (c >> 3) == 0x1e ? 4 : 0;
-    if (length == 0 || (length == 2 && c < 0xc2) || i + length > text.size()) return false;
-    for (size_t k = 1; k < length; ++k) {
-      if ((static_cast<unsigned char>(text[i + k]) & 0xc0) != 0x80) return false;
-    }
-    i += length;
-  }
-  return true;
-}
 
 std::vector<uint8_t> EncodeZip(const std::vector<ZipEntry>& entries) {
   std::vector<uint8_t> out;

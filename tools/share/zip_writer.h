@@ -14,9 +14,6 @@ struct ZipEntry {
 // The archive's bytes. A name with bytes beyond ASCII is flagged UTF-8 when it is UTF-8.
 std::vector<uint8_t> EncodeZip(const std::vector<ZipEntry>& entries);
 
-// True when `text` is well-formed UTF-8.
-bool IsUtf8(const std::string& text);
-
 // Writes `bytes` to `path` through a temporary file beside it, renamed over it once complete:
 // nothing of a half-written file is left. False with a one-line reason.
 bool WriteFileWhole(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error);
