@@ -23,9 +23,9 @@ bool ReadWhole(const std::string& path, std::vector<uint8_t>* bytes) {
 }  // namespace
 
 bool PackedBytes(const ShowFiles& show, std::vector<uint8_t>* zip, std::string* error) {
-  std::vector<ZipEntry> entries;
+  std::vector<PackEntry> entries;
   for (const ShowFile& file : show.files()) {
-    ZipEntry entry{file.name, {}};
+    PackEntry entry{file.name, {}};
     if (!file.host.empty() && !ReadWhole(file.host, &entry.data)) {
       *error = "cannot read " + file.host;
       return false;

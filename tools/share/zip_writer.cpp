@@ -49,10 +49,10 @@ bool IsAscii(const std::string& text) {
 
 }  // namespace
 
-std::vector<uint8_t> EncodeZip(const std::vector<ZipEntry>& entries) {
+std::vector<uint8_t> EncodeZip(const std::vector<PackEntry>& entries) {
   std::vector<uint8_t> out;
   std::vector<uint8_t> directory;
-  for (const ZipEntry& entry : entries) {
+  for (const PackEntry& entry : entries) {
     const bool folder = !entry.name.empty() && entry.name.back() == '/';
     std::vector<uint8_t> packed = folder || entry.data.empty() ? std::vector<uint8_t>() : Deflate(entry.data);
     const bool deflated = !packed.empty() && packed.size() < entry.data.size();

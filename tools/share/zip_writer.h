@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-struct ZipEntry {
+struct PackEntry {
   std::string name;         // the bytes of the name, '/' between folders; a folder ends in '/'
   std::vector<uint8_t> data;
 };
 
 // The archive's bytes. A name with bytes beyond ASCII is flagged UTF-8 when it is UTF-8.
-std::vector<uint8_t> EncodeZip(const std::vector<ZipEntry>& entries);
+std::vector<uint8_t> EncodeZip(const std::vector<PackEntry>& entries);
 
 // Writes `bytes` to `path` through a temporary file beside it, renamed over it once complete:
 // nothing of a half-written file is left. False with a one-line reason.
