@@ -345,3 +345,22 @@ test('a published show plays at once: from a static server, and as one file from
     fs.rmSync(work, {recursive: true, force: true});
   }
 });
+
+test('a zip -r of a show folder made on Linux plays on the web as the folder plays', async () => {
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'flipshow-zipr-'));
+  const {page, errors, close} = await openPage('scale=1&palette=gray');
+  try {
+    childProcess.execFileSync(env.FLIPSHOW_BINARY, ['new', path.join(work, 'Ferien')]);
+    childProcess.execFileSync('zip', ['-q', '-r', 'ferien.zip', 'Ferien'], {cwd: work});
+    const expected = nativeScreen(['--root', path.join(work, 'Ferien')], 'wait:1000');
+    await untilIdle(page);
+    await drop(page, 'ferien.zip', fs.readFileSync(path.join(work, 'ferien.zip')));
+    await page.waitForFunction(() => window.flipshowPage.status.plays === 2 && window.flipshowPage.idleWaits() > 0);
+    assert.equal(await page.$eval('#message', (e) => (e.hidden ? '' : e.textContent)), '');
+    assert.equal(screenDifference(await canvasGrays(page), expected), '');
+    assert.deepEqual(errors, []);
+  } finally {
+    await close();
+    fs.rmSync(work, {recursive: true, force: true});
+  }
+});
