@@ -175,7 +175,7 @@ async function fetchWithProgress(url, what) {
       if (finished) break;
       chunks.push(value);
       done += value.length;
-      showProgress(what, done, Math.max(total, done));
+      showProgress(what, done, total && Math.max(total, done));
     }
   } finally {
     endProgress(what);
