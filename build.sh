@@ -2,6 +2,10 @@
 # One entry point for building, testing and playing the demo.
 #   ./build.sh test   install what is missing (.ci/packages-play, -test and -web), build the
 #                     normal and the sanitizer configurations, run every test in both
+#   ./build.sh reduced
+#                     install what is missing (the same lists), build and test every reduced
+#                     configuration the build offers (-DFLIPSHOW_DESKTOP=OFF, -DFLIPSHOW_CONVERT=OFF),
+#                     one after the other in build-reduced, without the sanitizers
 #   ./build.sh demo   install what playing needs (.ci/packages-play), build the program and the
 #                     demo show only (no tests, no benchmarks), play the demo
 #   ./build.sh fuzz SECONDS
@@ -14,7 +18,7 @@
 #                     (cpack -G DEB) and check it with lintian
 set -euo pipefail
 cd "$(dirname "$0")"
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${FLIPSHOW_JOBS:-$(nproc 2>/dev/null || echo 2)}  # FLIPSHOW_JOBS: how many at once (default: every core)
 
 install_missing() {  # package lists (.ci/packages-NAME)...
   local missing=()
@@ -49,7 +53,35 @@ configure_and_build() {  # folder, extra cmake options...
   cmake --build "$dir" -j "$jobs"
 }
 
+# The configurations the build offers besides the default one, a name and its options each.
+# They are built one after the other in one folder, so that each builds again only what its
+# options change: the one without the desktop first (it builds the converter too), then the one
+# without the converter (the desktop's module and the files that know of it, and no more).
+reduced_configurations=(
+  "without-the-desktop -DFLIPSHOW_DESKTOP=OFF -DFLIPSHOW_CONVERT=ON"
+  "without-the-converter -DFLIPSHOW_DESKTOP=ON -DFLIPSHOW_CONVERT=OFF"
+)
+# Tests that build a project of their own that no option of the reduced configurations changes
+# (the web player's site, the generators alone): run in the default configuration only.
+same_in_every_configuration='^(WebPlayerTest|GeneratorsTest)\.'
+
 case "${1:-}" in
+  reduced)
+    install_missing play test web
+    install_npm_if_missing
+    # Ninja builds again just the files whose commands an option changes (make would build
+    # every file of a target whose flags changed for one of them).
+    if [ -f build-reduced/CMakeCache.txt ] && ! grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$' build-reduced/CMakeCache.txt; then
+      rm -rf build-reduced
+    fi
+    for configuration in "${reduced_configurations[@]}"; do
+      read -r name options <<<"$configuration"
+      echo "== configuration $name: $options"
+      # shellcheck disable=SC2086
+      configure_and_build build-reduced -G Ninja -DBUILD_TESTING=ON -DFLIPSHOW_BENCH=OFF $options
+      ctest --test-dir build-reduced --output-on-failure -j "$jobs" -E "$same_in_every_configuration"
+    done
+    ;;
   test)
     install_missing play test web
     install_npm_if_missing
@@ -90,7 +122,7 @@ case "${1:-}" in
     lintian --fail-on error build-deb/flipshow_*.deb
     ;;
   *)
-    echo "usage: ./build.sh test | demo | fuzz SECONDS | web | deb" >&2
+    echo "usage: ./build.sh test | reduced | demo | fuzz SECONDS | web | deb" >&2
     exit 2
     ;;
 esac

@@ -19,6 +19,8 @@ set(convert_test_sources convert_cli_test.cpp convert_fixture.cpp convert_input_
     convert_output_test.cpp picture_inputs.cpp)
 list(TRANSFORM convert_test_sources PREPEND ${CMAKE_SOURCE_DIR}/tests/tools/)
 if(NOT FLIPSHOW_CONVERT)
+  # A converter left from a build that had it would be loaded by `flipshow convert`: it goes.
+  file(REMOVE ${CMAKE_BINARY_DIR}/flipshow-convert.so ${CMAKE_BINARY_DIR}/flipshow-convert)
   # The tools' tests and the benchmarks are built without the converter's.
   function(flipshow_convert_users)
     foreach(user test_tools flipshow_bench)

@@ -3,6 +3,7 @@
 # program (and in lib/flipshow/ when installed), that only a window run loads; the program
 # itself links no SDL, so a headless run maps none of its libraries.
 if(NOT FLIPSHOW_DESKTOP)
+  file(REMOVE ${CMAKE_BINARY_DIR}/flipshow-desktop.so)  # left from a build that had it
   return()
 endif()
 find_package(SDL2 REQUIRED CONFIG)

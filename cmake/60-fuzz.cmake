@@ -11,7 +11,7 @@ if(FLIPSHOW_FUZZ)
       "-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++, or run ./build.sh fuzz.")
   endif()
   set(FLIPSHOW_FUZZ_SANITIZERS address,undefined)
-  foreach(library flipshow_core flipshow_frontend flipshow_tools)
+  foreach(library flipshow_core flipshow_show flipshow_frontend flipshow_tools)
     target_compile_options(${library} PRIVATE
       -fsanitize=fuzzer-no-link,${FLIPSHOW_FUZZ_SANITIZERS}
       -fno-sanitize-recover=undefined -fno-omit-frame-pointer)

@@ -67,17 +67,9 @@ set(FLIPSHOW_SITE ${CMAKE_BINARY_DIR}/site)
 add_executable(flipshow_web
   ${CMAKE_SOURCE_DIR}/frontend/web_main.cpp
   ${CMAKE_SOURCE_DIR}/frontend/web_backend.cpp
-  ${CMAKE_SOURCE_DIR}/show/web_show.cpp
-  ${CMAKE_SOURCE_DIR}/show/show_folder.cpp
-  ${CMAKE_SOURCE_DIR}/show/show_layout.cpp
-  ${CMAKE_SOURCE_DIR}/show/archive_rules.cpp
-  ${CMAKE_SOURCE_DIR}/show/zip_directory.cpp
-  # For NameEndsWith; what it has that needs the archive reader and the slideshow (ShowKindOf)
-  # is not used, and the linker drops it (or says so, were it ever used).
-  ${CMAKE_SOURCE_DIR}/show/show_kind.cpp
   ${CMAKE_SOURCE_DIR}/frontend/play_program.cpp
   ${CMAKE_SOURCE_DIR}/frontend/player_probe.cpp)
-target_link_libraries(flipshow_web PRIVATE flipshow_core)
+target_link_libraries(flipshow_web PRIVATE flipshow_show flipshow_core)
 set_target_properties(flipshow_web PROPERTIES OUTPUT_NAME flipshow RUNTIME_OUTPUT_DIRECTORY ${FLIPSHOW_SITE})
 target_link_options(flipshow_web PRIVATE
   --no-entry

@@ -89,6 +89,14 @@ bool TakeRecord(Options* o, const std::string& v, std::string* error) {
     *error = "--record needs a file name";
     return false;
   }
+  // The recording is a GIF: a name that says otherwise would hand its reader the wrong kind.
+  const std::string ending = v.size() >= 4 ? v.substr(v.size() - 4) : "";
+  if (ending.size() != 4 || ending[0] != '.' || std::tolower(static_cast<unsigned char>(ending[1])) != 'g' ||
+      std::tolower(static_cast<unsigned char>(ending[2])) != 'i' ||
+      std::tolower(static_cast<unsigned char>(ending[3])) != 'f') {
+    *error = "--record writes a GIF, and " + v + " does not end in .gif";
+    return false;
+  }
   o->record = v;
   o->headless = true;
   return true;

@@ -27,7 +27,9 @@ namespace {
 
 constexpr int kAudioRate = 44100;
 constexpr uint32_t kAudioDrainMs = 50;     // the device's own buffer, played after the queue
-constexpr uint32_t kPowerCheckMs = 1000;  // how often the machine's power state is looked at
+// How often the machine's power state is looked at, at most: it changes slowly, and a waiting
+// show is woken for each look.
+constexpr uint32_t kPowerCheckMs = 4000;
 constexpr int16_t kBeepAmplitude = 4000;
 // How long input may wait in the window system while the player is busy or takes short
 // naps (where the connection to the window system cannot be watched); one display refresh.
@@ -228,7 +230,7 @@ bool SdlBackend::Open(const DesktopSettings& settings, const DesktopHost& host, 
 bool SdlBackend::OpenSound() {
   // Without a sound device the show just plays silently. The device is opened for the beeps
   // queued and closed when they have played: even paused, an open device's thread wakes
-  // dozens of times a second.
+  // dozens of times a second, and the sound system's own thread several times.
   if (!soundAvailable_) return false;
   QuietStderr quiet;
   if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -243,6 +245,7 @@ bool SdlBackend::OpenSound() {
   SDL_AudioSpec have{};
   audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
   if (audio_ == 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);  // and with it the sound system's thread
     soundAvailable_ = false;
     return false;
   }
@@ -375,7 +378,10 @@ void SdlBackend::TakeQueuedEvents() {
 }
 
 uint32_t SdlBackend::NextKnownInput() {
-  uint32_t next = powerWatched_ ? powerCheckedAt_ + kPowerCheckMs : UINT32_MAX;
+  // The next look at the power state is an input only while the player asks for it; once it
+  // has stopped asking, a wait lasts until a key, a timer or the window wakes it.
+  const bool asked = powerWatched_ && Now() - powerAskedAt_ < kPowerCheckMs;
+  uint32_t next = asked ? powerCheckedAt_ + kPowerCheckMs : UINT32_MAX;
   if (audio_ != 0) next = std::min(next, audioEndsAt_);
   return next;
 }
@@ -384,6 +390,9 @@ void SdlBackend::WaitForInput(uint32_t deadline) {
   if (audio_ != 0 && Now() >= audioEndsAt_ && SDL_GetQueuedAudioSize(audio_) == 0) {
     SDL_CloseAudioDevice(audio_);
     audio_ = 0;
+    // The sound system goes too: its drivers keep a thread that looks for new devices several
+    // times a second for as long as it is started. The next beep starts it again.
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
   for (;;) {
     ShowIfDue();
@@ -400,6 +409,9 @@ void SdlBackend::WaitForInput(uint32_t deadline) {
       Nap(std::min(wait, lastPump_ + kPumpIntervalMs - now));
       continue;
     }
+    // What the program has written so far goes out before a long sleep: a --log read while
+    // the show waits holds every call up to the wait.
+    if (timeout < 0 || wait > kPumpIntervalMs) std::fflush(nullptr);
     // Waiting takes in the events that have come; the rest of them are queued by then.
     SDL_Event event;
     const bool got = SDL_WaitEventTimeout(&event, timeout) != 0;
@@ -506,6 +518,7 @@ void SdlBackend::Beep(uint16_t frequency, uint32_t lengthMs, uint32_t delayMs) {
 int16_t SdlBackend::BatteryState() {
   if (settings_.battery >= 0) return settings_.battery;
   const uint32_t now = Now();
+  powerAskedAt_ = now;
   if (!powerWatched_ || now - powerCheckedAt_ >= kPowerCheckMs) {
     int percent = -1;
     const SDL_PowerState state = SDL_GetPowerInfo(nullptr, &percent);

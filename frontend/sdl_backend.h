@@ -104,9 +104,10 @@ class SdlBackend : public Backend {
   bool titleViewShown_ = false;  // what the title shows now
   int16_t titleViewX_ = 0;
   int16_t titleViewY_ = 0;
-  // The power state, looked at once a second while the player asks for it.
+  // The power state, looked at every few seconds while the player asks for it.
   bool powerWatched_ = false;
   uint32_t powerCheckedAt_ = 0;
+  uint32_t powerAskedAt_ = 0;  // when the player last asked for it
   int16_t power_ = 4;
   // The sound device is open only while beeps are queued.
   bool soundAvailable_ = false;  // not muted, and no device has failed to open

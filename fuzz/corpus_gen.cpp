@@ -148,7 +148,7 @@ class RecordingChoices : public Choices {
 void SkipSeeds() {
   for (uint32_t seed : {1u, 15u, 45u, 62u, 73u, 91u, 146u, 200u}) {
     RecordingChoices choices(seed);
-    MakeSkipCase(choices, "");
+    MakeSkipCase(choices, "", kSkipFuzzLimits);
     Seed("skip", "seed-" + std::to_string(seed), choices.bytes());
   }
 }

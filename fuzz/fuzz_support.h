@@ -7,6 +7,11 @@
 #include <vector>
 
 #include "tests/support/player_world.h"
+#include "tests/support/skip_differential.h"
+
+// How long a case of the skip target may play: shorter waits than the CTest cases' (every
+// millisecond is played once without the skip), so that more cases run a second.
+constexpr SkipCaseLimits kSkipFuzzLimits = {10, 600, false};
 
 // Between the text parts of an input (a script, a key list, a hotspot file, ...).
 constexpr char kPartSeparator[] = "\n=====\n";

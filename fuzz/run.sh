@@ -9,7 +9,7 @@ set -euo pipefail
 bin=$(cd "$1" && pwd)
 seconds=$2
 here=$(cd "$(dirname "$0")" && pwd)
-targets=(picture resource_library show launch_files dos_path skip)
+targets=(picture resource_library show launch_files dos_path skip archive web_zip)
 
 base=/dev/shm
 [ -d "$base" ] && [ -w "$base" ] || base=${TMPDIR:-/tmp}

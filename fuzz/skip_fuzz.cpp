@@ -5,7 +5,7 @@
 //
 // Input: the choices that make the case (tests/support/skip_differential.h), one byte each
 // for a choice among at most 256 things, two for more; a choice past the end of the input is
-// 0, so a short input is a small show with few keys.
+// 0, so a short input is a small show with few keys; waits as kSkipFuzzLimits allows.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,7 +30,7 @@ std::string IconLibrary() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string icons = IconLibrary();
   ByteChoices choices(data, size);
-  const SkipCase c = MakeSkipCase(choices, icons);
+  const SkipCase c = MakeSkipCase(choices, icons, kSkipFuzzLimits);
   const std::string differences = CompareSkipping(c);
   FUZZ_CHECK(differences.empty(), "skipping changed what the run wrote (keys " + c.keys + "):\n" + differences);
   return 0;

@@ -299,7 +299,23 @@ bool IsArchive(const std::string& path) {
   return HasArchiveName(path);
 }
 
+namespace {
+
+bool Unpack(const std::string& path, const std::string& folder, std::string* reason);
+
+}  // namespace
+
 bool UnpackArchive(const std::string& path, const std::string& folder, std::string* reason) {
+  if (Unpack(path, folder, reason)) return true;
+  for (char& c : *reason) {  // a library's message on one line too
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  return false;
+}
+
+namespace {
+
+bool Unpack(const std::string& path, const std::string& folder, std::string* reason) {
   const Libarchive* lib = LoadLibarchive(reason);
   if (lib == nullptr) return false;
   Locales locales;
@@ -359,3 +375,5 @@ bool UnpackArchive(const std::string& path, const std::string& folder, std::stri
   }
   return true;
 }
+
+}  // namespace

@@ -13,32 +13,35 @@ namespace {
 constexpr const char* kMacAttributes = "__MACOSX";
 constexpr const char* kFinderSettings = ".DS_Store";
 
-// Bytes as a message shows them: UTF-8 as it is, else CP932 converted, else \xNN for every
-// byte outside ASCII.
+// Bytes as a message shows them: UTF-8 as it is, else CP932 converted, else ASCII with \xNN for
+// every other byte; control characters as \xNN always, so a message stays on its line.
 std::string Printable(const std::string& name) {
-  std::string utf8;
-  if (IsUtf8(name)) return name;
-  if (Cp932ToUtf8(name, &utf8)) return utf8;
+  std::string text;
+  const bool readable = IsUtf8(name) || Cp932ToUtf8(name, &text);
+  if (IsUtf8(name)) text = name;
   std::string out;
-  for (unsigned char c : name) {
-    if (c >= 0x20 && c < 0x7F) {
-      out += static_cast<char>(c);
-    } else {
+  for (unsigned char c : readable ? text : name) {
+    if (c < 0x20 || c == 0x7F || (!readable && c >= 0x80)) {
       char hex[5];
       std::snprintf(hex, sizeof hex, "\\x%02X", c);
       out += hex;
+    } else {
+      out += static_cast<char>(c);
     }
   }
   return out;
 }
 
+// A byte that can follow a lead byte in CP932 ('\' can, '/' cannot).
+bool IsCp932Trail(unsigned char c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; }
+
 // The components of a name between '/' and '\'; in CP932, a double-byte character's second
-// byte is never a separator.
+// byte is never a separator (and a lead byte before a byte that cannot follow it stands alone).
 std::vector<std::string> Components(const std::string& name, bool cp932) {
   std::vector<std::string> parts(1);
   for (size_t i = 0; i < name.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(name[i]);
-    if (cp932 && IsCp932Lead(c) && i + 1 < name.size()) {
+    if (cp932 && IsCp932Lead(c) && i + 1 < name.size() && IsCp932Trail(static_cast<unsigned char>(name[i + 1]))) {
       parts.back() += name.substr(i++, 2);
     } else if (c == '/' || c == '\\') {
       parts.emplace_back();

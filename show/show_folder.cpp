@@ -161,9 +161,16 @@ FolderScripts ListFolderScripts(const std::string& folder) {
       continue;
     }
     if (parts.count(c.form) != 0) continue;
-    if (const auto earlier = taken.find(c.form); earlier != taken.end()) {
-      out.warnings.push_back(c.host + " and " + earlier->second + " are both " + c.form + " to DOS: " + c.host +
-                             " left out of the list");
+    // The player finds the script by its DOS name as the DOS layer finds any name.
+    const std::string found = DosFindName(folder, c.form);
+    if (found.empty()) {
+      out.warnings.push_back(c.host + " is " + c.form + " to DOS, as another script is, so the player finds neither: " +
+                             c.host + " left out of the list");
+      continue;
+    }
+    if (found != c.host || taken.count(c.form) != 0) {
+      out.warnings.push_back(c.host + " and " + (found != c.host ? found : taken[c.form]) + " are both " + c.form +
+                             " to DOS: " + c.host + " left out of the list");
       continue;
     }
     taken[c.form] = c.host;

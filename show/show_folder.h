@@ -20,7 +20,8 @@ struct FolderScripts {
 
 // The scripts of a folder without a list: its .TXT files (host names in order, ASCII letters
 // without regard to case), the first kListScripts of them, each by its DOS name. Left out,
-// with a warning: names with no DOS form, a name whose DOS form an earlier one has, and those
-// beyond the 40th. Left out silently: hotspot files (named by a -h line of a script of the
+// with a warning: names with no DOS form, a name whose DOS name finds another file (or none,
+// when several longer names share it) as the DOS layer finds names, and those beyond the
+// 40th. Left out silently: hotspot files (named by a -h line of a script of the
 // folder) and the scripts that hotspot files name.
 FolderScripts ListFolderScripts(const std::string& folder);

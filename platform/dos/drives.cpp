@@ -11,6 +11,8 @@ std::string rootFolder;
 std::string driveFolders[26];
 char currentDrive = 'A';
 std::vector<std::string> currentComponents;  // CP932, below the drive root
+DosNameHook nameHook = nullptr;
+void* nameHookContext = nullptr;
 
 int DriveIndex(char letter) {
   if (letter >= 'a' && letter <= 'z') return letter - 'a';
@@ -54,13 +56,16 @@ std::string EntryCp932(const std::string& hostName) {
   return hostName;
 }
 
-// Finds the entry of `folder` for the CP932 component `cp932` (`name` is its UTF-8 form),
-// without regard to ASCII case. An exact match wins; otherwise the first match in byte
-// order, so the choice never depends on the order in which the host lists the folder. Only
-// when nothing matches as written is the component looked up by its DOS form.
-// `exact`, when the entry was found as written, says what its name is (a link not followed).
+// Finds the entry of `folder` for the CP932 component `cp932` (`name` is its UTF-8 form).
+// In this order: the name as written (the host's own lookup); without regard to ASCII case,
+// the first match in byte order, so the choice never depends on the order in which the host
+// lists the folder; the entry named as DOS would open the component (its DOS form); the one
+// longer host name whose DOS form it is. `exact`, when the entry was found as written, says
+// what its name is (a link not followed). `match` is set when the DOS form of a longer name
+// was taken, or was shared by several (nothing found then).
 bool FindEntry(const std::string& folder, const std::string& cp932, const std::string& name, std::string* found,
-               FsInfo* exact, bool* asWritten) {
+               FsInfo* exact, bool* asWritten, DosNameMatch* match, bool* matched) {
+  *matched = false;
   *asWritten = FsStatName(folder + "/" + name, exact);
   if (*asWritten) {
     *found = name;
@@ -72,19 +77,33 @@ bool FindEntry(const std::string& folder, const std::string& cp932, const std::s
   const std::string foldedCp932 = FoldCase(cp932, true);
   std::string wanted83;
   const bool tidy = DosShortForm(cp932, &wanted83);
-  std::vector<std::string> matches, shortMatches;
+  const std::string foldedWanted83 = FoldCase(wanted83, true);
+  std::vector<std::string> matches, ownForm, longForm;
   for (const std::string& candidate : entries) {
     const std::string candidateCp932 = EntryCp932(candidate);
-    if (FoldCase(candidate, false) == foldedName || FoldCase(candidateCp932, true) == foldedCp932) {
+    const std::string foldedCandidate = FoldCase(candidateCp932, true);
+    if (FoldCase(candidate, false) == foldedName || foldedCandidate == foldedCp932) {
       matches.push_back(candidate);
     } else if (tidy && matches.empty()) {
       std::string form;
-      if (DosShortForm(candidateCp932, &form) && form == wanted83) shortMatches.push_back(candidate);
+      if (!DosShortForm(candidateCp932, &form) || form != wanted83) continue;
+      (foldedCandidate == foldedWanted83 ? ownForm : longForm).push_back(candidate);
     }
   }
-  const std::vector<std::string>& pick = matches.empty() ? shortMatches : matches;
-  if (pick.empty()) return false;
-  *found = *std::min_element(pick.begin(), pick.end());
+  if (!matches.empty() || !ownForm.empty()) {
+    *found = *std::min_element(matches.empty() ? ownForm.begin() : matches.begin(),
+                               matches.empty() ? ownForm.end() : matches.end());
+    return true;
+  }
+  if (longForm.empty()) return false;
+  std::sort(longForm.begin(), longForm.end());
+  *matched = true;
+  match->asked = cp932;
+  match->folder = folder;
+  match->hostNames = longForm;
+  match->taken = longForm.size() == 1;
+  if (!match->taken) return false;
+  *found = longForm.front();
   return true;
 }
 
@@ -209,7 +228,33 @@ bool DosShortForm(const std::string& cp932, std::string* form) {
   return true;
 }
 
-bool DosResolvePath(const char* dosPath, DosPathUse use, std::string* hostPath) {
+namespace {
+
+// Tells the caller's list and the hook of a match made for `dosPath`.
+void Tell(const char* dosPath, const DosNameMatch& match, std::vector<DosNameMatch>* matches) {
+  if (matches != nullptr) matches->push_back(match);
+  if (nameHook != nullptr) nameHook(nameHookContext, dosPath, match);
+}
+
+}  // namespace
+
+void DosSetNameHook(DosNameHook hook, void* context) {
+  nameHook = hook;
+  nameHookContext = context;
+}
+
+std::string DosFindName(const std::string& hostFolder, const std::string& cp932, DosNameMatch* match) {
+  std::string name, found;
+  if (!Cp932ToUtf8(cp932, &name) || name.empty()) return "";
+  FsInfo info;
+  bool asWritten = false, matched = false;
+  DosNameMatch made;
+  const bool ok = FindEntry(hostFolder, cp932, name, &found, &info, &asWritten, &made, &matched);
+  if (matched && match != nullptr) *match = made;
+  return ok ? found : "";
+}
+
+bool DosResolvePath(const char* dosPath, DosPathUse use, std::string* hostPath, std::vector<DosNameMatch>* matches) {
   if (dosPath == nullptr || dosPath[0] == '\0') return false;
   char drive = currentDrive;
   const char* body = dosPath;
@@ -242,8 +287,15 @@ bool DosResolvePath(const char* dosPath, DosPathUse use, std::string* hostPath) 
     if (!Cp932ToUtf8(parts[i], &name) || name.empty()) return false;
     std::string entry;
     const bool last = i + 1 == parts.size();
-    bool asWritten = false;
-    if (FindEntry(folder, parts[i], name, &entry, &info, &asWritten)) {
+    bool asWritten = false, matched = false;
+    DosNameMatch match;
+    const bool found = FindEntry(folder, parts[i], name, &entry, &info, &asWritten, &match, &matched);
+    // A new file may be made beside several whose DOS form it has: its name is its own.
+    if (matched && (found || !last || use != DosPathUse::kCreate)) {
+      match.file = last;
+      Tell(dosPath, match, matches);
+    }
+    if (found) {
       folder += "/" + entry;
       plain = plain && asWritten && !info.link;
       if (plain) {

@@ -26,15 +26,40 @@ void DosSetCurrentDir(const char* dosDir);
 // How a path is to be used: an existing file to read, or a file that may be created.
 enum class DosPathUse { kExisting, kCreate };
 
+// A path component found by its DOS form and not as written: a host entry whose own name is
+// longer than DOS allows, seen by the name DOS would give it. Taken only when it is the one
+// entry of its folder with that form; with several, the component is not found.
+struct DosNameMatch {
+  std::string asked;                   // the component as the path gives it (CP932)
+  std::string folder;                  // the host folder looked in
+  std::vector<std::string> hostNames;  // the entry taken, or every entry with the form, in byte order
+  bool taken = false;                  // one entry had the form, and the path goes on through it
+  bool file = false;                   // the component is the path's last: a file, not a folder
+};
+
 // Resolves `dosPath` to a host path. For kExisting the path must name an existing regular
 // file. For kCreate every folder must exist; the file itself may not. Returns false when the
 // path cannot be resolved (no such drive, folder or file, a name that is not valid CP932).
 //
-// A component not found as written is looked up by its DOS form (DosShortForm), compared
-// with each host entry's own; host names that are raw CP932 bytes match as well as UTF-8
-// ones. The result, with links resolved, always lies inside the drive folder's real path:
-// a link that leads out of the drive (or nowhere) is missing, and is never written through.
-bool DosResolvePath(const char* dosPath, DosPathUse use, std::string* hostPath);
+// Each component is found as written, without regard to ASCII case, among host names in
+// UTF-8 or raw CP932 bytes (one of those exact to the byte first, then the first in byte
+// order); else as the host entry that DOS would open for it (its DOS form, DosShortForm,
+// named as such); else by its DOS form among the host's longer names, when exactly one has
+// it. Each component found that last way, or not found because several share its form, is
+// added to `matches` when it is given, and told to the name hook. The result, with links
+// resolved, always lies inside the drive folder's real path: a link that leads out of the
+// drive (or nowhere) is missing, and is never written through.
+bool DosResolvePath(const char* dosPath, DosPathUse use, std::string* hostPath,
+                    std::vector<DosNameMatch>* matches = nullptr);
+
+// The host entry of `hostFolder` that a CP932 path component finds, by the rules above, or
+// "" when none does (`match`, when given, says how it was found by its DOS form, if so).
+std::string DosFindName(const std::string& hostFolder, const std::string& cp932, DosNameMatch* match = nullptr);
+
+// Told of every DosNameMatch made while a path is resolved, whoever resolves it, for tools
+// that tell the user of them. Nothing is called while no hook is set (nullptr).
+using DosNameHook = void (*)(void* context, const char* dosPath, const DosNameMatch& match);
+void DosSetNameHook(DosNameHook hook, void* context);
 
 // The name DOS would open for a CP932 path component: trailing blanks and dots dropped, ASCII
 // letters in upper case, the base name cut to 8 bytes and the extension to 3 (never half a

@@ -86,14 +86,19 @@ class IdleSkipTest : public ::testing::Test {
 TEST_F(IdleSkipTest, KeysOneMillisecondApartAreNeverTakenForAQuietStretch) {
   script_ = "PHOTO.BMP\r\n-k\r\nLOGO.BMP\r\n-k\r\n";
   firstRun_ = true;
+  std::vector<std::vector<uint8_t>> oneEnter;  // the frames' bytes after one Enter
   for (const int enters : {1, 2, 3, 4, 6, 9}) {
     std::string keys = "Enter";
     for (int i = 1; i < enters; ++i) keys += ",Enter";
     const RunResult stepped = Play(false, keys, 3000);
     const RunResult skipped = Play(true, keys, 3000);
     SCOPED_TRACE(std::to_string(enters) + " Enters");
-    // The splash and the picture; the second picture's wait needs an Enter the splash did not take.
-    EXPECT_EQ(skipped.frames.size(), 2u);
+    // The splash and the picture, whatever the number of Enters.
+    ASSERT_EQ(skipped.frames.size(), 2u);
+    if (oneEnter.empty()) {
+      for (const auto& frame : skipped.frames) oneEnter.push_back(frame.second);
+    }
+    for (size_t i = 0; i < oneEnter.size(); ++i) EXPECT_TRUE(skipped.frames[i].second == oneEnter[i]) << i;
     int keyDowns = 0;
     for (const HostCallRecord& call : skipped.log) {
       if (call.number == kHostDispatchMessage && call.args.size() == 2 && call.args[0] == 256) ++keyDowns;

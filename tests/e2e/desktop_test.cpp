@@ -690,6 +690,35 @@ TEST_F(WindowTest, AltGoesToThePlayerWhenLetGoAloneAndNotInAChordNorWhenTheKeybo
   }
 }
 
+TEST_F(WindowTest, TheBatteryIndicatorWhileWaitingShowsTheMachinesPowerStateAsTheHeadlessRunDrawsIt) {
+  // The window sleeps while it waits and wakes for the next look at the power state: after a
+  // few looks the screen is still the one the headless player draws for the same level.
+  tree_.Write("POWER.TXT", std::string("-c 2\r\n-a\r\n-k\r\n"));
+  const std::string script = tree_.Path("POWER.TXT");
+  int percent = -1;
+  const SDL_PowerState state = SDL_GetPowerInfo(nullptr, &percent);
+  const int level = BatteryLevelFromPower(state == SDL_POWERSTATE_ON_BATTERY, percent);
+  // The indicator's pictures come from the host shell's library on drive I:.
+  const std::string icons = std::string("I=") + FLIPSHOW_DEMO_DRIVES + "/I";
+  auto headless = [&](int battery) {
+    const BinaryResult r = RunFlipshow({"--headless", script, "--drive", icons, "--battery", std::to_string(battery),
+                                        "--keys", "wait:5000", "--dump-screen", tree_.Path("headless.bin")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return tree_.Read("headless.bin");
+  };
+  const std::string want = headless(level);
+  ASSERT_TRUE(want != headless(level == 0 ? 4 : 0)) << "the indicator must show for this test to show anything";
+
+  WindowRun run(display_, tree_, "power",
+                {script, "--drive", icons, "--mute", "--dump-screen", tree_.Path("window.bin")});
+  ASSERT_FALSE(run.window().empty()) << "no window appeared: " << run.Log();
+  std::this_thread::sleep_for(milliseconds(5000));  // past a look at the power state
+  EXPECT_TRUE(run.Keys("q"));
+  EXPECT_EQ(run.End(), 0) << run.Log();
+  EXPECT_TRUE(tree_.Read("window.bin") == want) << "the window shows another screen than the headless run at level "
+                                                << level;
+}
+
 // flipshow-YYYYMMDD-HHMMSS.png, or with -2 before the extension.
 bool IsScreenshotName(const std::string& name) {
   const std::string shape = name.size() == 28 ? "flipshow-dddddddd-dddddd.png" : "flipshow-dddddddd-dddddd-2.png";

@@ -408,9 +408,13 @@ TEST(RecordOptionsTest, BadValuesSayWhyInOneLine) {
       {{"--headless", "--loop", "2"}, "--loop is for --record"},
       {{"--record", tree.Path("x.gif"), "--loop", "0"}, "--loop takes a number of times from 1 to 65536, not 0"},
       {{"--record="}, "--record needs a file name"},
+      {{"--record", tree.Path("out.png")}, "--record writes a GIF, and " + tree.Path("out.png") + " does not end in .gif"},
+      {{"--record", tree.Path("gif")}, "--record writes a GIF, and " + tree.Path("gif") + " does not end in .gif"},
+      {{"--record=.gif.bak"}, "--record writes a GIF, and .gif.bak does not end in .gif"},
   };
   for (const auto& c : kCases) ExpectRefused(c.args, c.error);
   EXPECT_FALSE(fs::exists(tree.Path("x.gif")));
+  EXPECT_TRUE(fs::is_empty(tree.root()));
 }
 
 }  // namespace

@@ -31,8 +31,9 @@ struct GroupFigures {
   uint64_t virtualMs = 0;
 };
 
-// Plays one seed; a failure names the seed and where its case was written.
-void PlaySeed(uint32_t seed, GroupFigures* figures) {
+// Plays one seed; a failure names the seed and where its case was written. `keep`: the case
+// is written out even when the runs agree.
+void PlaySeed(uint32_t seed, GroupFigures* figures, bool keep = false) {
   SeededChoices choices(seed);
   const SkipCase c = MakeSkipCase(choices, IconLibrary());
   uint64_t skipped = 0;
@@ -40,10 +41,14 @@ void PlaySeed(uint32_t seed, GroupFigures* figures) {
   ++figures->cases;
   figures->skippedSome += skipped > 0;
   figures->virtualMs += c.virtualTime;
-  if (differences.empty()) return;
+  if (differences.empty() && !keep) return;
   const std::string folder =
       std::filesystem::absolute("skip-differences/seed-" + std::to_string(seed)).string();
   const bool written = WriteSkipCase(c, folder);
+  if (differences.empty()) {
+    std::printf("seed %u: the same both ways; the case is in %s\n", seed, folder.c_str());
+    return;
+  }
   ADD_FAILURE() << "seed " << seed << " (keys " << c.keys << "): skipping changed what the run wrote:\n"
                 << differences << (written ? "the case is in " + folder + " (play.sh plays it both ways)"
                                            : "the case could not be written to " + folder);
@@ -52,11 +57,11 @@ void PlaySeed(uint32_t seed, GroupFigures* figures) {
 class SkipDifferentialTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(SkipDifferentialTest, SkippingQuietStretchesChangesNothingARunWrites) {
-  // FLIPSHOW_SKIP_SEED=N plays that seed alone (in the first group).
+  // FLIPSHOW_SKIP_SEED=N plays that seed alone (in the first group) and writes its case out.
   if (const char* one = std::getenv("FLIPSHOW_SKIP_SEED"); one != nullptr && *one != '\0') {
     if (GetParam() != 0) GTEST_SKIP() << "FLIPSHOW_SKIP_SEED plays one seed";
     GroupFigures figures;
-    PlaySeed(static_cast<uint32_t>(std::strtoul(one, nullptr, 10)), &figures);
+    PlaySeed(static_cast<uint32_t>(std::strtoul(one, nullptr, 10)), &figures, true);
     return;
   }
   // FLIPSHOW_SKIP_SEEDS=N plays N seeds in each group instead, for a longer search.

@@ -157,13 +157,86 @@ TEST_F(DosPathTest, NamesAreFoundAsDosWouldHaveOpenedThem) {
       {"D:\\LONGFILENAMES.TEXTS", "long"}, {Sjis("D:\\表示テスト.BMP"), "kanji"},
       {Sjis("D:\\表示テスト画.BMP"), "kanji"},  // cut at 8 bytes, not half a character
       {"D:\\Exact.Txt ", "blank kept"},    // found as written: the exact entry wins
-      {"D:\\ABCDEFGHXYZ.TXT", "first"},    // the first of several in byte order
+      {"D:\\ABCDEFGHXYZ.TXT", "first"},    // DOS's own name for it wins over a longer one
       {Sjis("D:\\生ＣＰ.TXT"), "raw cp932"},  {Sjis("D:\\生ＣＰ.txt "), "raw cp932"},
       {"D:\\A.B.C ", "<none>"},            // a second dot: no DOS name, not tidied
       {"D:\\NO SPACE.TXT ", "<none>"},     // an inner blank: not tidied
       {"D:\\S0.TX", "<none>"},             {"D:\\.TXT", "<none>"},
   };
   for (const Case& c : cases) EXPECT_EQ(ReadVia(c.path), c.expect) << c.path;
+}
+
+// How each path is found, as "content | match, match": a match is "taken NAME" or
+// "shared NAME NAME …", "/" after a folder's.
+std::string Looked(const std::string& dosPath, DosPathUse use = DosPathUse::kExisting) {
+  std::string host;
+  std::vector<DosNameMatch> matches;
+  const bool ok = DosResolvePath(dosPath.c_str(), use, &host, &matches);
+  std::string out = ok ? host.substr(host.rfind('/') + 1) : "<none>";
+  for (size_t i = 0; i < matches.size(); ++i) {
+    out += std::string(i == 0 ? " | " : ", ") + (matches[i].taken ? "taken" : "shared");
+    for (const std::string& name : matches[i].hostNames) out += " " + name;
+    if (!matches[i].file) out += "/";
+  }
+  return out;
+}
+
+TEST_F(DosPathTest, ALongHostNameIsFoundByItsDosFormOnlyWhenItIsTheOneWithIt) {
+  tree.Write("D/PICTURE1_V2.BMP", "v2");
+  tree.Write("D/ONE/PICTURE1_V2.BMP", "one");
+  tree.Write("D/ONE/SEEN.BMP", "seen");
+  tree.Write("D/BOTH/PICTURE1_V2.BMP", "v2");
+  tree.Write("D/BOTH/PICTURE1_V3.BMP", "v3");
+  tree.Write("D/KEPT/picture1.bmp", "as written");  // beside two longer names of its form
+  tree.Write("D/KEPT/PICTURE1_V2.BMP", "v2");
+  tree.Write("D/KEPT/PICTURE1_V3.BMP", "v3");
+  tree.Write("D/OWN/PICTURE1.BMP", "own");          // DOS's own name for PICTURE1XYZ.BMP
+  tree.Write("D/OWN/PICTURE1_V2.BMP", "v2");
+  tree.Write("D/my_long_show/S.TXT", "in a long folder");
+  tree.Write("D/my_long_shelf/T.TXT", "");
+  tree.Write("D/photos_2020/P.BMP", "");
+  struct Case { const char* path; const char* expect; } cases[] = {
+      {"D:\\PICTURE1.BMP", "PICTURE1_V2.BMP | taken PICTURE1_V2.BMP"},
+      {"D:\\ONE\\picture1.bmp", "PICTURE1_V2.BMP | taken PICTURE1_V2.BMP"},
+      {"D:\\ONE\\SEEN.BMP", "SEEN.BMP"},  // found as written: nothing to tell
+      {"D:\\BOTH\\PICTURE1.BMP", "<none> | shared PICTURE1_V2.BMP PICTURE1_V3.BMP"},
+      {"D:\\KEPT\\PICTURE1.BMP", "picture1.bmp"},
+      {"D:\\OWN\\PICTURE1XYZ.BMP", "PICTURE1.BMP"},
+      {"D:\\OWN\\PICTURE1.BMP ", "PICTURE1.BMP"},
+      {"D:\\MY_LONG_\\S.TXT", "<none> | shared my_long_shelf my_long_show/"},
+      {"D:\\PHOTOS_2\\P.BMP", "P.BMP | taken photos_2020/"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Looked(c.path), c.expect) << c.path;
+  // A file made beside several of its DOS form is a new one of its own name; beside one, it
+  // replaces that one, and says so.
+  EXPECT_EQ(Looked("D:\\BOTH\\PICTURE1.BMP", DosPathUse::kCreate), "PICTURE1.BMP");
+  EXPECT_EQ(Looked("D:\\ONE\\PICTURE1.BMP", DosPathUse::kCreate), "PICTURE1_V2.BMP | taken PICTURE1_V2.BMP");
+  EXPECT_EQ(DosFindName(tree.Path("D/BOTH"), "PICTURE1.BMP"), "");
+  EXPECT_EQ(DosFindName(tree.Path("D/ONE"), "PICTURE1.BMP"), "PICTURE1_V2.BMP");
+  EXPECT_EQ(DosFindName(tree.Path("D/KEPT"), "PICTURE1.BMP"), "picture1.bmp");
+}
+
+TEST_F(DosPathTest, EveryDosFormMatchIsToldToTheHookWhoeverOpens) {
+  tree.Write("D/PICTURE1_V2.BMP", "v2");
+  tree.Write("D/DATA/FLIPSHOW/FLIPSHOW_OLD.TXT", "old list");
+  tree.Write("D/BOTH/PICTURE1_V2.BMP", "v2");
+  tree.Write("D/BOTH/PICTURE1_V3.BMP", "v3");
+  std::vector<std::string> told;
+  DosSetNameHook(
+      [](void* context, const char* dosPath, const DosNameMatch& match) {
+        static_cast<std::vector<std::string>*>(context)->push_back(
+            std::string(dosPath) + " " + match.asked + (match.taken ? " = " : " ~ ") + match.hostNames.back());
+      },
+      &told);
+  EXPECT_EQ(ReadVia("D:\\PICTURE1.BMP"), "v2");
+  EXPECT_EQ(ReadVia("D:\\DATA\\FLIPSHOW\\FLIPSHOW.TXT"), "old list");
+  EXPECT_EQ(ReadVia("D:\\BOTH\\PICTURE1.BMP"), "<none>");
+  EXPECT_EQ(ReadVia("D:\\BOTH\\PICTURE1_V3.BMP"), "v3");
+  DosSetNameHook(nullptr, nullptr);
+  EXPECT_EQ(ReadVia("D:\\PICTURE1.BMP"), "v2");
+  EXPECT_EQ(told, (std::vector<std::string>{"D:\\PICTURE1.BMP PICTURE1.BMP = PICTURE1_V2.BMP",
+                                            "D:\\DATA\\FLIPSHOW\\FLIPSHOW.TXT FLIPSHOW.TXT = FLIPSHOW_OLD.TXT",
+                                            "D:\\BOTH\\PICTURE1.BMP PICTURE1.BMP ~ PICTURE1_V3.BMP"}));
 }
 
 TEST_F(DosPathTest, ShortForms) {

@@ -1,5 +1,6 @@
 #include "tests/support/skip_differential.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -31,9 +32,9 @@ std::string Bytes(const std::vector<uint8_t>& bytes) { return std::string(bytes.
 // The pictures every case has: of both kinds, smaller and larger than the screen, wide and tall.
 const std::map<std::string, std::string>& Pictures() {
   static const std::map<std::string, std::string> pictures = {
-      {"P.MGB", Bytes(PatternMgb(1000, 600, true))}, {"W.MGB", Bytes(PatternMgb(1600, 260, true))},
-      {"T.MGB", Bytes(PatternMgb(640, 900, true))},  {"S.BMP", Bytes(PatternBmp(200, 100))},
-      {"B.BMP", Bytes(PatternBmp(700, 300))},
+      {"P.MGB", Bytes(PatternMgb(800, 400, true))}, {"W.MGB", Bytes(PatternMgb(1300, 240, true))},
+      {"T.MGB", Bytes(PatternMgb(640, 600, true))}, {"S.BMP", Bytes(PatternBmp(160, 80))},
+      {"B.BMP", Bytes(PatternBmp(680, 260))},
   };
   return pictures;
 }
@@ -112,8 +113,11 @@ std::string ScriptLine(Choices& ch) {
   return "";
 }
 
+// A script of fewest to most lines; with `waits`, one that comes to wait for Enter, or is empty
+// (where nothing more can happen either).
 std::string Script(Choices& ch, uint32_t fewest, uint32_t most, bool waits) {
   std::string text;
+  if (fewest == 0 && ch.OneIn(8)) return text;
   bool waited = false;
   for (uint32_t n = ch.Between(fewest, most); n > 0; --n) {
     const std::string line = ScriptLine(ch);
@@ -124,19 +128,22 @@ std::string Script(Choices& ch, uint32_t fewest, uint32_t most, bool waits) {
   return text;
 }
 
-std::string KeyList(Choices& ch, uint32_t* time) {
+std::string KeyList(Choices& ch, const SkipCaseLimits& limits, uint32_t* time) {
   static const char* const kCursor[] = {"Left", "Right", "Up", "Down"};
   static const char* const kChoosing[] = {"F1", "F2", "F3", "F1", "F2", "F4", "F10"};
   static const char* const kRare[] = {"PageUp", "PageDown", "Alt", "Escape", "Home", "Ctrl+Right", "Shift+Ctrl+Down"};
   std::string list;
   *time = 0;
-  for (uint32_t n = ch.Between(1, 12); n > 0; --n) {
+  for (uint32_t n = ch.Between(1, limits.mostKeys); n > 0; --n) {
     std::string key;
     uint32_t times = 1;
     const uint32_t kind = ch.Below(100);
     if (kind < 30) {
       const uint32_t span = ch.Below(3);
-      const uint32_t ms = span == 0 ? ch.Between(1, 20) : span == 1 ? ch.Between(21, 400) : ch.Between(401, 3000);
+      const uint32_t longest = std::max<uint32_t>(limits.longestWait, 20);
+      const uint32_t ms = span == 0 ? ch.Between(1, 20)
+                          : span == 1 ? ch.Between(21, std::min<uint32_t>(400, longest))
+                                      : ch.Between(std::min<uint32_t>(401, longest), longest);
       key = "wait:" + std::to_string(ms);
       *time += ms;
       times = 0;
@@ -234,7 +241,7 @@ std::string FirstDifference(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-SkipCase MakeSkipCase(Choices& ch, const std::string& iconLibrary) {
+SkipCase MakeSkipCase(Choices& ch, const std::string& iconLibrary, const SkipCaseLimits& limits) {
   SkipCase c;
   for (const auto& [name, bytes] : Pictures()) c.files[kShowFolder + name] = bytes;
   if (!iconLibrary.empty()) c.files["I/UNISHELL.DLL"] = iconLibrary;
@@ -242,12 +249,12 @@ SkipCase MakeSkipCase(Choices& ch, const std::string& iconLibrary) {
   // How the run ends decides what the scripts must hold: --until idle only ends a show that
   // comes to wait for a key.
   uint32_t lastKey = 0;
-  c.keys = KeyList(ch, &lastKey);
+  c.keys = KeyList(ch, limits, &lastKey);
   const uint32_t ending = ch.Below(20);
   const bool idle = ending >= 15 && ending < 17;
   uint32_t after = 1000;
   if (ending >= 9 && ending < 15) {
-    after = ch.Below(3001);
+    after = ch.Below(limits.longestWait + 1);
     c.options = {"--until", std::to_string(lastKey + after)};
   } else if (idle) {
     c.options = {"--until", "idle"};
@@ -265,7 +272,8 @@ SkipCase MakeSkipCase(Choices& ch, const std::string& iconLibrary) {
   std::string list;
   for (uint32_t i = 0; i < 3; ++i) {
     const bool first = i == 0;
-    c.files[kShowFolder + std::string(kScripts[i])] = Script(ch, first ? 3 : 1, first ? 9 : 5, idle);
+    const bool waits = idle || !limits.busyScripts || !ch.OneIn(8);
+    c.files[kShowFolder + std::string(kScripts[i])] = Script(ch, first ? 3 : 0, first ? 9 : 5, waits);
     if (i < listed) list += std::string("A:\\SHOW\\") + kScripts[i] + "\r\n";
   }
   if (ch.OneIn(6)) list += "A:\\SHOW\\GONE.TXT\r\n";

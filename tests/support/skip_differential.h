@@ -56,8 +56,17 @@ struct SkipCase {
   uint32_t virtualTime = 0;                  // how far the keys and the ending reach, roughly (ms)
 };
 
+// How long a case may play: every millisecond of it is played once without the skip.
+struct SkipCaseLimits {
+  uint32_t mostKeys = 12;       // entries of the key list, waits counted
+  uint32_t longestWait = 3000;  // ms of a wait:, and of the time after the last key
+  // Now and then a script that never waits for Enter, and so plays its lines in a loop, a
+  // picture loaded every few milliseconds for as long as the run lasts.
+  bool busyScripts = true;
+};
+
 // Makes a case. `iconLibrary`: the bytes of the battery icons' library for drive I: ("" for none).
-SkipCase MakeSkipCase(Choices& choices, const std::string& iconLibrary);
+SkipCase MakeSkipCase(Choices& choices, const std::string& iconLibrary, const SkipCaseLimits& limits = {});
 
 // Plays the case in a folder of its own with and without the skip. "" when the --record GIF,
 // the frames, the final screen, the state file, --log and --log-compact and the exit status

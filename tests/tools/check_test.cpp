@@ -289,6 +289,41 @@ TEST_F(CheckTest, WhatTheLaunchFilesLackIsToldForADriveTreeOnly) {
   EXPECT_EQ(run.status, 1);
 }
 
+TEST_F(CheckTest, ANameFoundByItsDosFormIsToldAndOneSharedIsNotFound) {
+  // An author's old list kept beside nothing else is the list only by its DOS form.
+  std::filesystem::remove(tree.Path(kList));
+  tree.Write("D/DATA/FLIPSHOW/FLIPSHOW_OLD.TXT", "A:\\SHOW\\S.TXT\r\n");
+  tree.Write(kScript, "PICTURE1.BMP\r\nPICTURE2.BMP\r\npicture3.bmp\r\n-k\r\n");
+  const std::string bmp = Text(PatternBmp(64, 8));
+  tree.Write("A/SHOW/PICTURE1_V2.BMP", bmp);
+  tree.Write("A/SHOW/PICTURE2_V2.BMP", bmp);
+  tree.Write("A/SHOW/PICTURE2_V3.BMP", bmp);
+  tree.Write("A/SHOW/PICTURE3.BMP", bmp);  // found as written: the longer ones beside it never count
+  tree.Write("A/SHOW/PICTURE3_V2.BMP", bmp);
+  ToolRun run = Check();
+  EXPECT_EQ(run.Problems(),
+            std::vector<std::string>({
+                At("@/D/DATA/FLIPSHOW/FLIPSHOW_OLD.TXT: warning: FLIPSHOW.TXT is found as the host file "
+                   "FLIPSHOW_OLD.TXT by its DOS form"),
+                At("@/A/SHOW/S.TXT:1: warning: PICTURE1.BMP is found as the host file PICTURE1_V2.BMP by its DOS "
+                   "form"),
+                At("@/A/SHOW/S.TXT:2: error: PICTURE2.BMP not found: it is the DOS form of the host files "
+                   "PICTURE2_V2.BMP and PICTURE2_V3.BMP, so none is taken (rename the one meant to PICTURE2.BMP)"),
+            }))
+      << run.out;
+  EXPECT_EQ(run.status, 1);
+
+  // Two old lists: neither is the list, and both are named.
+  tree.Write("D/DATA/FLIPSHOW/FLIPSHOW_NEW.TXT", "A:\\SHOW\\S.TXT\r\n");
+  run = Check();
+  ASSERT_GE(run.Problems().size(), 1u) << run.out;
+  EXPECT_EQ(run.Problems()[0], At("@/D: error: FLIPSHOW.TXT not found: it is the DOS form of the host files "
+                                  "FLIPSHOW_NEW.TXT and FLIPSHOW_OLD.TXT, so none is taken (rename the one meant to "
+                                  "FLIPSHOW.TXT)"))
+      << run.out;
+  EXPECT_NE(run.out.find("error: no list file"), std::string::npos) << run.out;
+}
+
 TEST_F(CheckTest, ASingleScriptIsReadFromItsFolder) {
   tree.Write("solo/SHOW.TXT", "P.BMP\r\nQ.BMP\r\n");
   tree.Write("solo/P.BMP", PatternBmp(64, 8));

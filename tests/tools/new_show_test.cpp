@@ -2,6 +2,7 @@
 // that is not empty left alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/byte_order.h"
@@ -71,6 +72,22 @@ TEST(NewShowTest, AFolderThatIsNotEmptyIsLeftAlone) {
 
   EXPECT_EQ(RunTool(NewShowMain, {}).status, 2);
   EXPECT_EQ(RunTool(NewShowMain, {"a", "b"}).status, 2);
+}
+
+TEST(NewShowTest, MissingFoldersAboveTheShowAreMadeAsMkdirPMakesThem) {
+  TempTree tree;
+  const ToolRun made = RunTool(NewShowMain, {tree.Path("shows/2027/first")});
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_TRUE(tree.Exists("shows/2027/first/A/SHOW/SHOW.TXT"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tree.Path("shows/2027")), {}), 1);
+
+  // A file where a folder above it must be: one line, and nothing made.
+  tree.Write("plain", "a file");
+  const ToolRun refused = RunTool(NewShowMain, {tree.Path("plain/show")});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err.rfind("flipshow new: cannot make the folder " + tree.Path("plain") + ": ", 0), 0u) << refused.err;
+  EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1);
+  EXPECT_EQ(tree.Read("plain"), "a file");
 }
 
 }  // namespace

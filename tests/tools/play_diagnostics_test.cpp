@@ -36,7 +36,9 @@ std::string Text(const std::vector<uint8_t>& bytes) { return std::string(bytes.b
 Played Play(const FailingShow& show, bool diagnose, std::string* root) {
   PlayerWorld world;
   world.tree().Write("D/登録ｿﾌﾄ/FLIPSHOW.TMP", "10\r\n0\r\n");
-  world.tree().Write("D/DATA/FLIPSHOW/FLIPSHOW.TXT", "A:\\SHOW\\S.TXT\r\n");
+  bool ownList = false;
+  for (const auto& file : show.files) ownList = ownList || file.first.rfind("D/DATA/FLIPSHOW/", 0) == 0;
+  if (!ownList) world.tree().Write("D/DATA/FLIPSHOW/FLIPSHOW.TXT", "A:\\SHOW\\S.TXT\r\n");
   for (const auto& [path, bytes] : show.files) world.tree().Write(path, bytes);
   *root = FsRealPath(world.tree().root());
   world.UseKeys(show.keys);
@@ -99,6 +101,24 @@ TEST(PlayDiagnosticsTest, EachFailureOnTheScreenIsToldOnceAndTheRunStaysTheSame)
         {"A/SHOW/S.TXT", "-k\r\n"}},
        "F2",
        {"@/D/DATA/FLIPSHOW/FLIPSHOW.TXT:2: error: script A:\\SHOW\\GONE.TXT not found in @/A/SHOW"}},
+      {"a picture found by its DOS form",
+       {{"A/SHOW/S.TXT", "PICTURE1.BMP\r\n-k\r\n"}, {"A/SHOW/PICTURE1_V2.BMP", picture}},
+       "Enter*3",
+       {"@/A/SHOW/S.TXT:1: warning: PICTURE1.BMP is found as the host file PICTURE1_V2.BMP by its DOS form"}},
+      {"a DOS form two pictures share",
+       {{"A/SHOW/S.TXT", "PICTURE1.BMP\r\n"}, {"A/SHOW/PICTURE1_V2.BMP", picture}, {"A/SHOW/PICTURE1_V3.BMP", picture}},
+       "wait:100,Enter",
+       {"@/A/SHOW/S.TXT:1: error: PICTURE1.BMP not found: it is the DOS form of the host files PICTURE1_V2.BMP and "
+        "PICTURE1_V3.BMP, so none is taken (rename the one meant to PICTURE1.BMP)"}},
+      {"an old list kept beside no list, and a script named by its DOS form",
+       {{"D/DATA/FLIPSHOW/FLIPSHOW_OLD.TXT", "A:\\SHOW\\S.TXT\r\nA:\\SHOW\\LONGNAME.TXT\r\n"},
+        {"A/SHOW/S.TXT", "-k\r\n"},
+        {"A/SHOW/LongNamedScript.txt", "-k\r\n"}},
+       "F2,F1,F2",
+       {"@/D/DATA/FLIPSHOW/FLIPSHOW_OLD.TXT: warning: FLIPSHOW.TXT is found as the host file FLIPSHOW_OLD.TXT by "
+        "its DOS form",
+        "@/D/DATA/FLIPSHOW/FLIPSHOW_OLD.TXT:2: warning: LONGNAME.TXT is found as the host file LongNamedScript.txt "
+        "by its DOS form"}},
       {"a byte-order mark",
        {{"A/SHOW/S.TXT", "\xEF\xBB\xBFP.BMP\r\n"}, {"A/SHOW/P.BMP", picture}},
        "",
@@ -116,7 +136,9 @@ TEST(PlayDiagnosticsTest, EachFailureOnTheScreenIsToldOnceAndTheRunStaysTheSame)
       expected += "\n";
     }
     EXPECT_EQ(watched.diagnostics, expected);
-    EXPECT_EQ(watched.errors, static_cast<int>(show.expected.size()));
+    int errors = 0;
+    for (const std::string& line : show.expected) errors += line.find(": error: ") != std::string::npos;
+    EXPECT_EQ(watched.errors, errors);
     EXPECT_EQ(watched.calls, plain.calls);
     EXPECT_TRUE(watched.screen == plain.screen);
     EXPECT_EQ(plain.diagnostics, "");

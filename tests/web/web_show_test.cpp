@@ -37,6 +37,7 @@ TEST(WebShowTest, ZipNamesBecomeUtf8PathsInsideTheShow) {
       {"../X.TXT", kO, "", "climbs out"},
       {"A/../../X.TXT", kO, "", "climbs out"},
       {"A/B/../X.TXT", kO, "", "climbs out"},
+      {"\x81/../../X.TXT", kO, "", "climbs out"},                    // '/' is no second byte
       {"/X.TXT", kO, "", "absolute"},
       {"C:\\X.TXT", kO, "", "absolute"},
       {"C:X.TXT", kO, "", "absolute"},
@@ -110,6 +111,28 @@ TEST(WebShowTest, AFolderOfScriptsIsDriveSWithItsScriptsListedOnD) {
   EXPECT_EQ(Resolved("B.TXT"), tree.Path("zip/scripts/b.TXT"));  // from S:\ on
   EXPECT_EQ(Resolved("D:\\DATA\\FLIPSHOW\\FLIPSHOW.TXT"), tree.Path("list/DATA/FLIPSHOW/FLIPSHOW.TXT"));
   EXPECT_FALSE(tree.Exists("list/" + std::string("登録ｿﾌﾄ")));  // as on the desktop: no state kept
+}
+
+TEST(WebShowTest, ScriptsWithLongNamesAreListedAndFoundByTheDosRule) {
+  TempTree tree;
+  tree.Write("zip/my_long_show.txt", "PICTURE1.BMP\r\n");  // the one with its DOS form: listed by it
+  tree.Write("zip/holiday_2019.txt", "-k\r\n");         // two of one DOS form: the player finds
+  tree.Write("zip/holiday_2020.txt", "-k\r\n");         // neither, so neither is listed
+  tree.Write("zip/PICTURE1_V2.BMP", "BM");
+  tree.Write("zip/PICTURE2_V2.BMP", "BM");
+  tree.Write("zip/PICTURE2_V3.BMP", "BM");
+  WebShow show;
+  std::string why;
+  ASSERT_TRUE(LayOutShow(tree.Path("zip"), tree.Path("list"), &show, &why)) << why;
+  EXPECT_EQ(tree.Read("list/DATA/FLIPSHOW/FLIPSHOW.TXT"), "S:\\MY_LONG_.TXT\r\n");
+  ASSERT_EQ(show.warnings.size(), 2u);
+  EXPECT_NE(show.warnings[0].find("holiday_2019.txt is HOLIDAY_.TXT to DOS"), std::string::npos) << show.warnings[0];
+  EXPECT_NE(show.warnings[1].find("holiday_2020.txt is HOLIDAY_.TXT to DOS"), std::string::npos) << show.warnings[1];
+  MapShowDrives(show.drives);
+  EXPECT_EQ(Resolved("MY_LONG_.TXT"), tree.Path("zip/my_long_show.txt"));
+  EXPECT_EQ(Resolved("PICTURE1.BMP"), tree.Path("zip/PICTURE1_V2.BMP"));
+  EXPECT_EQ(Resolved("PICTURE2.BMP"), "");
+  EXPECT_EQ(Resolved("HOLIDAY_.TXT"), "");
 }
 
 TEST(WebShowTest, AFolderWithItsOwnListKeepsItAndNoScriptIsRefused) {

@@ -74,7 +74,7 @@ const VerbText kNewShowText = {
     "usage: flipshow new DIR\n"
     "Makes a drive tree for a new show in DIR (which must not exist, or be empty): A\\SHOW\\ with an\n"
     "example script and picture, the list file D\\DATA\\FLIPSHOW\\FLIPSHOW.TXT naming it, and the\n"
-    "state folder D\\登録ｿﾌﾄ\\.\n",
+    "state folder D\\登録ｿﾌﾄ\\. Missing folders above DIR are made.\n",
     ""};
 
 }  // namespace
@@ -95,6 +95,11 @@ int NewShowMain(const std::vector<std::string>& args, FILE* out, FILE* err) {
   }
   // Made beside the target and renamed into place, so a failure leaves nothing half made.
   const fs::path parent = dir.has_filename() ? dir.parent_path() : dir.parent_path().parent_path();
+  // Missing folders above it are made first, as mkdir -p makes them.
+  if (fs::create_directories(parent, ec); ec) {
+    std::fprintf(err, "flipshow new: cannot make the folder %s: %s\n", parent.string().c_str(), ec.message().c_str());
+    return 1;
+  }
   std::string pattern = (parent / ".flipshow-new-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) {
     std::fprintf(err, "flipshow new: cannot make a folder in %s\n", parent.string().c_str());

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/player_state.h"
+#include "platform/dos/drives.h"
 #include "platform/dos/stream.h"
 #include "tools/check/show_checker.h"
 
@@ -17,9 +18,27 @@ PlayDiagnostics::PlayDiagnostics(FILE* out, std::function<void(Problem*)> asName
                          const char* text) { Read(context, file, hostPath, line, text); };
   observer.context = this;
   DosSetObserver(&observer);
+  DosSetNameHook(Matched, this);
 }
 
-PlayDiagnostics::~PlayDiagnostics() { DosSetObserver(nullptr); }
+PlayDiagnostics::~PlayDiagnostics() {
+  DosSetNameHook(nullptr, nullptr);
+  DosSetObserver(nullptr);
+}
+
+void PlayDiagnostics::Matched(void* context, const char*, const DosNameMatch& match) {
+  PlayDiagnostics* self = static_cast<PlayDiagnostics*>(context);
+  if (self->describing_) return;
+  // The line that named it, read while this message was handled; else (a file the player
+  // opens by its own name) the file found, or the folder looked in.
+  std::string path = self->last_.hostPath;
+  int32_t line = self->last_.line;
+  if (!self->stepRead_ && !self->listRead_) {
+    path = match.folder + (match.taken ? "/" + match.hostNames.front() : "");
+    line = 0;
+  }
+  AddNameMatches(&self->matched_, path, line, {match});
+}
 
 void PlayDiagnostics::Opened(void* context, const char* dosPath, const char* mode, const std::string&,
                              const void* file) {
@@ -38,11 +57,12 @@ void PlayDiagnostics::Read(void* context, const void* file, const std::string& h
   (list ? self->listRead_ : self->stepRead_) = true;
 }
 
-bool PlayDiagnostics::Show(const Report& found) {
+bool PlayDiagnostics::Show(const Report& found, bool warnings) {
   bool any = false;
   for (Problem p : found.problems()) {
-    if (ReasonOf(p.reason).severity != Severity::kError) continue;
-    any = true;
+    const Severity severity = ReasonOf(p.reason).severity;
+    if (severity != Severity::kError && !(warnings && severity == Severity::kWarning)) continue;
+    any = any || severity == Severity::kError;
     if (asNamed_) asNamed_(&p);
     if (shown_.Add(p) && out_ != nullptr) {
       std::fprintf(out_, "%s\n", FormatProblem(p).c_str());
@@ -53,6 +73,10 @@ bool PlayDiagnostics::Show(const Report& found) {
 }
 
 void PlayDiagnostics::AfterMessage() {
+  if (!matched_.problems().empty()) {
+    Show(matched_, true);
+    matched_ = Report();
+  }
   if (firstLook_) {
     firstLook_ = false;
     Report found;

@@ -1,8 +1,10 @@
 // Plain words for the failures a playing show shows only on the device screen: each one is
-// written as one line in the form of `flipshow check` ("PATH:LINE: error: message"). They
-// come from watching the run (the DOS layer's opens and the lines read, the player's state
-// after each message) and from the same reasons as the check; the player, its screen and
-// its host calls are left exactly as they are.
+// written as one line in the form of `flipshow check` ("PATH:LINE: error: message"), and so
+// is each name the DOS layer finds by its DOS form (a warning) or not at all because several
+// host names share that form. They come from watching the run (the DOS layer's opens, the
+// names it matches and the lines read, the player's state after each message) and from the
+// same reasons as the check; the player, its screen and its host calls are left exactly as
+// they are.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +14,8 @@
 
 #include "platform/backend.h"
 #include "tools/check/report.h"
+
+struct DosNameMatch;
 
 class PlayDiagnostics {
  public:
@@ -37,16 +41,19 @@ class PlayDiagnostics {
   static void Opened(void* context, const char* dosPath, const char* mode, const std::string& hostPath,
                      const void* file);
   static void Read(void* context, const void* file, const std::string& hostPath, int32_t line, const char* text);
+  static void Matched(void* context, const char* dosPath, const DosNameMatch& match);
   void DescribeStep();
   void DescribeScriptOpen();
-  // Writes the errors of `found` that were not written before; false when there were none.
-  bool Show(const Report& found);
+  // Writes the errors of `found` (and its warnings too, with `warnings`) that were not
+  // written before; false when there were no errors.
+  bool Show(const Report& found, bool warnings = false);
 
   FILE* out_;
   std::function<void(Problem*)> asNamed_;
   Report shown_;
   std::map<const void*, std::string> streams_;  // DOS path of each stream opened for text
   LineRead last_;
+  Report matched_;          // names matched by their DOS form, not yet written
   bool stepRead_ = false;   // a script line was read since the last look
   bool listRead_ = false;   // a list line was read since the last look
   bool firstLook_ = true;

@@ -56,6 +56,8 @@ enum class Reason : uint8_t {
   kNameInUtf8,
   kNameConvertedTwice,
   kNameTrailingBlanks,
+  kNameByDosForm,
+  kNameDosFormShared,
   kCommentLine,
   // State.
   kNoStateFolder,

@@ -199,6 +199,24 @@ bool MapShowDrives(const ShowSetup& setup, std::string* error) {
   return true;
 }
 
+void AddNameMatches(Report* report, const std::string& path, int32_t line, const std::vector<DosNameMatch>& matches) {
+  for (const DosNameMatch& match : matches) {
+    std::string names;
+    for (size_t i = 0; i < match.hostNames.size(); ++i) {
+      std::string cp932;
+      const std::string& host = match.hostNames[i];
+      names += (i == 0 ? "" : i + 1 == match.hostNames.size() ? " and " : ", ") +
+               (Utf8ToCp932(host, &cp932) ? host : ShownName(host));
+    }
+    const std::string kind = match.file ? "file" : "folder";
+    if (match.taken) {
+      report->Add(path, line, Reason::kNameByDosForm, {ShownName(match.asked), kind, names});
+    } else {
+      report->Add(path, line, Reason::kNameDosFormShared, {ShownName(match.asked), kind + "s", names, ShownName(match.asked)});
+    }
+  }
+}
+
 std::string ShownName(const std::string& cp932) {
   std::string utf8;
   if (Cp932ToUtf8(cp932, &utf8)) return utf8;
@@ -266,8 +284,13 @@ void ShowChecker::CheckShow(const ShowSetup& setup) {
         const std::string found = Locate({showFolder, 0}, Reason::kScriptMissing, Reason::kFileUnreadable, dos);
         if (!found.empty()) CheckScript({showFolder, 0}, dos, found, false);
       } else {
-        std::string places;
-        for (size_t i = 1; i < opened.size(); ++i) places += (i > 1 ? ", " : "") + ShownName(opened[i]);
+        std::string places, host;
+        for (size_t i = 1; i < opened.size(); ++i) {
+          places += (i > 1 ? ", " : "") + ShownName(opened[i]);
+          std::vector<DosNameMatch> matches;
+          DosResolvePath(opened[i].c_str(), DosPathUse::kExisting, &host, &matches);
+          AddNameMatches(report_, showFolder, 0, matches);
+        }
         report_->Add(showFolder, 0, Reason::kListMissing, {places.empty() ? ShownName(player.missingName) : places});
       }
     }
@@ -362,7 +385,9 @@ void ShowChecker::CheckFileText(const std::string& hostPath, const std::string& 
 
 void ShowChecker::CheckList(const std::string& listDosPath) {
   std::string listHost;
-  if (!DosResolvePath(listDosPath.c_str(), DosPathUse::kExisting, &listHost)) return;
+  std::vector<DosNameMatch> matches;
+  if (!DosResolvePath(listDosPath.c_str(), DosPathUse::kExisting, &listHost, &matches)) return;
+  AddNameMatches(report_, listHost, 0, matches);
   Use(listHost, FileUse::kList);
   CheckFileText(listHost, ReadRaw(listDosPath));
   DosFile* list = DosOpen(listDosPath.c_str(), "r");
@@ -555,7 +580,9 @@ bool ShowChecker::Join(const Where& at, const std::string& name, std::string* jo
 
 std::string ShowChecker::Locate(const Where& at, Reason missing, Reason unreadable, const std::string& dosPath) {
   std::string host;
-  if (DosResolvePath(dosPath.c_str(), DosPathUse::kExisting, &host)) {
+  std::vector<DosNameMatch> matches;
+  if (DosResolvePath(dosPath.c_str(), DosPathUse::kExisting, &host, &matches)) {
+    AddNameMatches(report_, at.path, at.line, matches);
     errno = 0;
     DosFile* f = DosOpen(dosPath.c_str(), "rb");
     if (f == nullptr) {
@@ -571,6 +598,8 @@ std::string ShowChecker::Locate(const Where& at, Reason missing, Reason unreadab
     }
     return host;
   }
+  AddNameMatches(report_, at.path, at.line, matches);
+  if (!matches.empty() && !matches.back().taken) return "";  // several names share its DOS form
   if (HasHighBytes(dosPath)) {
     std::string other, found;
     if (Utf8ToCp932(dosPath, &other) && other != dosPath &&

@@ -32,6 +32,11 @@ bool MapShowDrives(const ShowSetup& setup, std::string* error);
 // A DOS path (CP932) as UTF-8 for messages; bytes that are not CP932 are written as \xNN.
 std::string ShownName(const std::string& cp932);
 
+struct DosNameMatch;
+// Adds a warning for each name of a path found by its DOS form, and an error for each not
+// found because several host names share that form.
+void AddNameMatches(Report* report, const std::string& path, int32_t line, const std::vector<DosNameMatch>& matches);
+
 // The text without the CR and LF bytes that end it.
 std::string WithoutLineEnd(const std::string& text);
 
