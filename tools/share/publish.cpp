@@ -262,13 +262,13 @@ int PublishMain(const std::vector<std::string>& args) {
     std::fprintf(stderr, "flipshow publish: %s\n", why.c_str());
     return 2;
   }
+  ShowFiles show;
+  if (const int status = ReadShowForPacking("publish", options.show, &show); status != 0) return status;
   const std::string site = FindSite(options.site, &error);
   if (site.empty()) {
     std::fprintf(stderr, "flipshow publish: %s\n", error.c_str());
     return options.site.empty() ? 1 : 2;
   }
-  ShowFiles show;
-  if (const int status = ReadShowForPacking("publish", options.show, &show); status != 0) return status;
   std::map<std::string, std::vector<uint8_t>> files;
   if (!PackedBytes(show, &files[kShowName], &error)) {
     std::fprintf(stderr, "flipshow publish: %s\n", error.c_str());
