@@ -73,13 +73,16 @@ int RunVerb(std::span<const std::string> args, std::span<const Verb> verbs) {
   return chosen->run(args);
 }
 
+std::string UsageRow(const std::string& name, const std::string& text) {
+  std::string line = "  " + name;
+  line += line.size() + 1 < kHelpColumn ? std::string(kHelpColumn - line.size(), ' ') : " ";
+  return line + Wrap(text, kHelpColumn, kWidth) + "\n";
+}
+
 std::string VerbsUsage(std::span<const Verb> verbs) {
   std::string out;
   for (const Verb& verb : verbs) {
-    if (verb.name == nullptr) continue;
-    std::string line = std::string("  ") + verb.name;
-    line += line.size() + 1 < kHelpColumn ? std::string(kHelpColumn - line.size(), ' ') : " ";
-    out += line + Wrap(verb.summary, kHelpColumn, kWidth) + "\n";
+    if (verb.name != nullptr) out += UsageRow(verb.name, verb.summary);
   }
   return out.empty() ? out : "\nCommands (flipshow COMMAND --help for their options):\n" + out;
 }
@@ -103,7 +106,12 @@ std::string OptionsUsage(std::span<const OptionInfo* const> options) {
 }
 
 std::string VerbUsage(const VerbText& text, std::span<const OptionInfo* const> options) {
-  return text.head + OptionsUsage(options) + text.tail;
+  bool values = false;
+  for (const OptionInfo* info : options) values = values || (!IsPositional(*info) && info->argument != nullptr);
+  const std::string forms = values ? "\nEvery value can also be given as --option=VALUE, and read from a file as @FILE (@@ for a\n"
+                                     "value that starts with @); -- ends the options.\n"
+                                   : "";
+  return text.head + OptionsUsage(options) + forms + text.tail;
 }
 
 std::string VersionText() { return std::string("flipshow ") + FLIPSHOW_VERSION + "\n"; }

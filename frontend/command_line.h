@@ -58,6 +58,9 @@ struct Verb {
 // Verbs are recognised only as the first argument, and only by their exact names.
 int RunVerb(std::span<const std::string> args, std::span<const Verb> verbs);
 
+// One row of a usage text's list: the name from column 2, the text wrapped beside it.
+std::string UsageRow(const std::string& name, const std::string& text);
+
 // The usage text's list of the verbs that have names ("" when there are none).
 std::string VerbsUsage(std::span<const Verb> verbs);
 

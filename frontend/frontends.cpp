@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "frontend/command_line.h"
 #include "frontend/headless_backend.h"
 #if FLIPSHOW_DESKTOP
 #include "frontend/desktop_loader.h"
@@ -66,6 +67,12 @@ void UnregisterFrontend(const std::string& name) {
   table.erase(std::remove_if(table.begin() + kBuiltIn, table.end(),
                              [&name](const Frontend& frontend) { return name == frontend.name; }),
               table.end());
+}
+
+std::string FrontendsUsage() {
+  std::string text = "\nFrontends (--headless chooses the first, a run without it the desktop):\n";
+  for (const Frontend& frontend : Frontends()) text += UsageRow(frontend.name, frontend.description);
+  return text;
 }
 
 const Frontend* ChooseFrontend(const std::string& name, std::string* error) {

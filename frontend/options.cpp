@@ -240,8 +240,6 @@ VerbText PlayText() {
           "usage: flipshow [options] [SHOW]\n"
           "Plays picture scripts of the pocket computer's 640 x 240 four-gray screen, in a window, or\n"
           "headless with --headless.\n",
-          "\nEvery value can also be given as --option=VALUE, and read from a file as @FILE (@@ for a\n"
-          "value that starts with @).\n"
           "\nKeys in the window, besides the player's (Enter, the cursor keys, F1-F10, Alt, Escape,\n"
           "Home, Page Up/Down); they mean nothing to the player:\n"
           "  q, Ctrl+Q, Ctrl+W  close the window, as its close button does (the state file is saved)\n"

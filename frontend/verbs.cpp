@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "frontend/convert_module.h"
+#include "frontend/frontends.h"
 #include "frontend/module_loader.h"
 #include "frontend/options.h"
 #include "frontend/run.h"
@@ -23,7 +24,7 @@ int PlayMain(std::span<const std::string> args) {
   std::string error;
   const CommandAnswer answer = ParsePlayCommand(args, &options, &error);
   VerbText text = PlayText();
-  text.tail += VerbsUsage(FlipshowVerbs());
+  text.tail += FrontendsUsage() + VerbsUsage(FlipshowVerbs());
   const int answered = AnswerCommand(answer, text, VerbOptionInfos(PlayOptions()), error, stdout, stderr);
   return answered != kRunTheVerb ? answered : RunPlayer(options);
 }

@@ -94,7 +94,7 @@ void WebBackend::Start(const WebSettings& settings) {
   source_ = nullptr;
   pending_ = false;
   inputs_.clear();
-  altHeld_ = false;
+  alt_.Reset();
   idle_ = false;
   idleWaits_ = 0;
   pixels_.assign(kScreenVisibleWidth * kScreenLines, CanvasPixel(PaletteColor(settings_.palette, 0)));
@@ -180,13 +180,11 @@ bool WebBackend::Key(const char* domKey, bool shift, bool ctrl, bool repeat) {
   bool repeats = false;
   const uint16_t key = VirtualKeyOfDomKey(domKey, &repeats);
   if (key == kKeyAlt) {
-    if (!repeat && !altHeld_) {
-      altHeld_ = true;
-      altChord_ = false;
-    }
+    alt_.Pressed();
     return true;
   }
-  if (!repeat) altChord_ = true;  // with Alt held, a chord and not the Alt key
+  const std::string_view name(domKey);
+  alt_.OtherPressed(name == "Shift" || name == "Control", repeat);
   if (key == 0) return HostScreenKey(domKey, repeat);
   if (repeat && !repeats) return true;
   HostInput input;
@@ -214,19 +212,18 @@ bool WebBackend::HostScreenKey(const char* domKey, bool repeat) {
 bool WebBackend::KeyUp(const char* domKey) {
   bool repeats = false;
   if (VirtualKeyOfDomKey(domKey, &repeats) != kKeyAlt) return false;
-  if (altHeld_ && !altChord_) {
+  if (alt_.Released()) {
     HostInput input;
     input.key = kKeyAlt;
     input.shift = shiftHeld_;
     input.ctrl = ctrlHeld_;
     inputs_.push_back(input);
   }
-  altHeld_ = false;
   return true;
 }
 
 void WebBackend::FocusLost() {
-  altChord_ = true;
+  alt_.KeyboardLost();
   Modifiers(false, false);
 }
 

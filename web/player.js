@@ -512,10 +512,11 @@ function onControl(event) {
 window.addEventListener('keydown', (event) => {
   if (event.key === 'Shift' || event.key === 'Control') {
     modifiers(event);
-    return;
+  } else {
+    startAudio();
   }
+  // Shift and Control reach the player's side as well, whose rule says what they do to Alt.
   if (onControl(event)) return;
-  startAudio();
   if (sendKey(event.key, event.shiftKey, event.ctrlKey, event.repeat)) event.preventDefault();
 });
 window.addEventListener('keyup', (event) => {

@@ -102,6 +102,7 @@ TEST_F(FrontendsTest, TheHeadlessOneIsAlwaysThereFirstAndEachIsChosenByName) {
     // What a frontend says it can do, it has the operation for.
     EXPECT_EQ((frontend.capabilities & kRecording) != 0, frontend.record != nullptr) << frontend.name;
   }
+  EXPECT_NE(FrontendsUsage().find("  fake                the test's own\n"), std::string::npos) << FrontendsUsage();
   EXPECT_EQ(ChooseFrontend("nothing", &why), nullptr);
   EXPECT_EQ(why, "no frontend named nothing");
   Options options;

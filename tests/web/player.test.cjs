@@ -215,8 +215,15 @@ test('the LCD palette at an integer scale (the largest up to ?scale= that fits),
     waits = await untilIdle(page, waits);
     assert.deepEqual((await canvasColours(page)).colours, colours);
     await page.keyboard.press('Alt');
-    await untilIdle(page, waits);
+    waits = await untilIdle(page, waits);
     assert.notDeepEqual((await canvasColours(page)).colours, colours);
+    // Shift or Control alone pressed while Alt is held leave it the Alt key: the screen comes back.
+    await page.keyboard.down('Alt');
+    await page.keyboard.press('Shift');
+    await page.keyboard.press('Control');
+    await page.keyboard.up('Alt');
+    await untilIdle(page, waits);
+    assert.deepEqual((await canvasColours(page)).colours, colours);
   } finally {
     await page.browserContext().close();
     fs.rmSync(demo, {recursive: true, force: true});

@@ -12,6 +12,7 @@
 
 #include "tools/check/picture_probe.h"
 #include "tools/check/report.h"
+#include "tools/check/show_graph.h"
 
 // The arguments of a play run that decide what the player reads.
 struct ShowSetup {
@@ -68,6 +69,12 @@ class ShowChecker {
   const std::set<std::string>& files() const { return files_; }
   // Each of files() with what it is first used for.
   const std::map<std::string, FileUse>& uses() const { return uses_; }
+  // The text files the show's reading went through (list, scripts, hotspot files).
+  const std::set<std::string>& texts() const { return texts_; }
+  const ShowGraph& graph() const { return graph_; }
+  // Called at the end of CheckShow while the show's drives are still mapped and its pictures
+  // can be loaded: for the map of the show.
+  void AtEnd(std::function<void(const ShowChecker&)> atEnd) { atEnd_ = std::move(atEnd); }
 
  private:
   struct Where {
@@ -78,6 +85,7 @@ class ShowChecker {
     int16_t width = 0;
     int16_t height = 0;
     std::string name;
+    std::string dos;
   };
 
   // Reads a text file in pieces of at most bufferSize - 1 characters, as the player does,
@@ -111,7 +119,11 @@ class ShowChecker {
   std::set<std::string> files_;
   std::map<std::string, FileUse> uses_;
   std::set<std::string> utf8Files_;
-  std::set<std::string> scripts_;                     // host paths of the scripts read                   // told of once as UTF-8
+  std::set<std::string> scripts_;                     // host paths of the scripts read
+  std::set<std::string> texts_;
+  ShowGraph graph_;
+  std::string script_;                                // host path of the script being read
+  std::function<void(const ShowChecker&)> atEnd_;                   // told of once as UTF-8
   std::set<std::string> scriptsDone_;                 // host path and folder context
   std::map<std::string, PictureOutcome> loads_;       // by host path
   Size picture_;                                      // the picture the current script shows

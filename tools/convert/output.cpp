@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "frontend/named_output.h"
 #include "frontend/png_writer.h"
 #include "picture/frame_store.h"
 #include "platform/dos/cp932.h"
@@ -168,13 +169,21 @@ bool WriteOutput(const std::string& path, const OutputFormat& format, const Gray
                    [](uint8_t level) { return kLevelGrays[level]; });
   }
   FsReplacement replacement;
+  PrepareForInterruption(NamedOutputLife::kLong);
   errno = 0;
   FILE* out = FsBeginReplacement(path, &replacement);
   if (out == nullptr) {
     *reason = errno != 0 ? std::string("cannot be written: ") + std::strerror(errno)
                          : std::string("cannot be written: it is read-only or not a file");
+    ForgetOnInterruption("");
     return false;
   }
+  // Removed should convert be interrupted or killed before it is renamed into place.
+  RemoveOnInterruption(replacement.temp, NamedOutputLife::kLong);
+  struct Forget {
+    const std::string& temp;
+    ~Forget() { ForgetOnInterruption(temp); }
+  } forget{replacement.temp};
   bool written;
   if (format.kind == OutputKind::kPng) {
     written = WriteGrayPng(out, grays.data(), previewWidth, previewHeight);
