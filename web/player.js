@@ -625,13 +625,14 @@ shareButton.addEventListener('click', async () => {
          'then share this page with ?show= and the file\'s address.');
     return;
   }
+  status.shared = link;
+  tell(`The link to share: ${link}`);
   try {
     await navigator.clipboard.writeText(link);
     tell(`Link copied: ${link}`);
   } catch {
-    tell(`The link to share: ${link}`);
+    // No clipboard for this page: the link stays shown to copy by hand.
   }
-  status.shared = link;
 });
 document.addEventListener('fullscreenchange', applyScale);
 window.addEventListener('resize', applyScale);

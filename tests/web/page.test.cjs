@@ -276,7 +276,8 @@ test('a picked show is remembered by its contents, not its name; the link to sha
   try {
     await untilIdle(linked.page);
     await linked.page.click('#share');
-    const shared = await linked.page.evaluate(() => window.flipshowPage.status.shared);
+    const shared = await (await linked.page.waitForFunction(() => window.flipshowPage.status.shared)).jsonValue();
+    assert.match(await linked.page.$eval('#share-note', (e) => e.textContent), /share-test\.zip/);
     assert.equal(new URL(shared).searchParams.get('show'), `${site.url}/share-test.zip`);
   } finally {
     await linked.close();
