@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/check/check_main.h"
-#include "tools/picture_writer.h"
+#include "verbs/check/check_main.h"
+#include "generators/picture_writer.h"
 
 namespace {
 

@@ -37,9 +37,9 @@
 #ifdef FLIPSHOW_CONVERT_BINARY
 #include "tests/tools/picture_inputs.h"
 #endif
-#include "tools/convert/convert.h"
-#include "tools/convert/magick_encode.h"
-#include "tools/picture_writer.h"
+#include "verbs/convert/convert.h"
+#include "verbs/convert/magick_encode.h"
+#include "generators/picture_writer.h"
 
 namespace {
 

@@ -32,7 +32,7 @@
 #include "picture/view_blit.h"
 #include "platform/dos/drives.h"
 #include "platform/host/screen.h"
-#include "tools/picture_writer.h"
+#include "generators/picture_writer.h"
 
 namespace {
 

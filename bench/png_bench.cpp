@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bench/paired.h"
-#include "frontend/png_writer.h"
+#include "media/png_writer.h"
 #include "platform/host/screen.h"
 
 namespace {

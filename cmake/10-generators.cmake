@@ -1,7 +1,7 @@
-# The build-time generators of tools/ (font and CP932 tables, icons, demo pictures) and the
+# The build-time generators of generators/ (font and CP932 tables, icons, demo pictures) and the
 # picture writers. They run while the build runs, so they are built for the build machine:
-#   - a native build takes tools/ in as a subdirectory;
-#   - a cross build (CMAKE_TOOLCHAIN_FILE) configures tools/ as a project of its own in
+#   - a native build takes generators/ in as a subdirectory;
+#   - a cross build (CMAKE_TOOLCHAIN_FILE) configures generators/ as a project of its own in
 #     FLIPSHOW_GENERATORS_DIR with the build machine's compiler FLIPSHOW_HOST_CXX, builds it
 #     before anything that needs what the generators make, and imports the programs, so no
 #     program built for the target is ever run.
@@ -10,7 +10,7 @@
 # FLIPSHOW_PLAYER_TABLES lists are compiled into flipshow_core.
 
 if(NOT CMAKE_CROSSCOMPILING)
-  add_subdirectory(${CMAKE_SOURCE_DIR}/tools ${CMAKE_BINARY_DIR}/tools)
+  add_subdirectory(${CMAKE_SOURCE_DIR}/generators ${CMAKE_BINARY_DIR}/generators)
 else()
   set(FLIPSHOW_GENERATORS_DIR ${CMAKE_BINARY_DIR}/generators CACHE PATH
       "Where a cross build builds the generators for the build machine")
@@ -27,7 +27,7 @@ else()
   endif()
   message(STATUS "Configuring the generators for the build machine in ${FLIPSHOW_GENERATORS_DIR}")
   execute_process(
-    COMMAND ${CMAKE_COMMAND} -S ${CMAKE_SOURCE_DIR}/tools -B ${FLIPSHOW_GENERATORS_DIR}
+    COMMAND ${CMAKE_COMMAND} -S ${CMAKE_SOURCE_DIR}/generators -B ${FLIPSHOW_GENERATORS_DIR}
             -G ${CMAKE_GENERATOR} ${generator_options}
     RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
@@ -69,6 +69,6 @@ function(flipshow_use_picture_writer target)
   if(TARGET flipshow_tools)
     target_link_libraries(${target} PUBLIC flipshow_tools)
   else()
-    target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tools/picture_writer.cpp)
+    target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/generators/picture_writer.cpp)
   endif()
 endfunction()

@@ -1,5 +1,5 @@
 # UNISHELL.DLL, the host shell's library file: a resource-only Windows DLL holding our battery
-# and mains icons as BITMAP resources BTL0..BTL3 and AC. icon_gen (tools/) draws the icons and
+# and mains icons as BITMAP resources BTL0..BTL3 and AC. icon_gen (generators/) draws the icons and
 # writes the resource script; windres compiles it (with `cat` standing in for the C
 # preprocessor, as the script needs none) and ld links the DLL with no code and entry point 0.
 #

@@ -1,6 +1,6 @@
 # The program's modules (the desktop frontend, the converter): files beside the program in a
 # build tree, and in FLIPSHOW_MODULE_DIR (lib/flipshow/) when installed, which the program
-# finds from its own folder (frontend/module_loader).
+# finds from its own folder (platform/module_loader).
 include(GNUInstallDirs)
 set(FLIPSHOW_MODULE_DIR ${CMAKE_INSTALL_LIBDIR}/flipshow)
 file(RELATIVE_PATH modules_from_bin ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}

@@ -1,4 +1,4 @@
-# flipshow convert (tools/convert/, FLIPSHOW_CONVERT): pictures into the player's BMP and MGB
+# flipshow convert (verbs/convert/, FLIPSHOW_CONVERT): pictures into the player's BMP and MGB
 # files and PNG previews. Its decoders' libraries (libjpeg, libspng, libwebp, libheif, GraphicsMagick) are never linked
 # into the program: the converter is a module, flipshow-convert.so beside it (and in
 # lib/flipshow/ when installed), that holds the player's loader and every library it needs,
@@ -53,8 +53,8 @@ if(NOT SPNG_FOUND OR NOT WEBP_FOUND OR NOT HEIF_FOUND)
 endif()
 find_package(Threads REQUIRED)
 
-file(GLOB convert_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/convert/*.cpp)
-list(REMOVE_ITEM convert_sources ${CMAKE_SOURCE_DIR}/tools/convert/module.cpp ${CMAKE_SOURCE_DIR}/tools/convert/main.cpp)
+file(GLOB convert_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/verbs/convert/*.cpp)
+list(REMOVE_ITEM convert_sources ${CMAKE_SOURCE_DIR}/verbs/convert/module.cpp ${CMAKE_SOURCE_DIR}/verbs/convert/main.cpp)
 # libheif and GraphicsMagick are loaded when a picture needs them (they bring the libraries of
 # many codecs, which would hold up every run): only their headers are used here.
 add_library(flipshow_convert_loaded_headers INTERFACE)
@@ -73,8 +73,8 @@ flipshow_use_picture_writer(flipshow_convert)
 # that only the parts the converter calls are linked.
 get_target_property(core_sources flipshow_core SOURCES)
 add_library(flipshow_convert_pic STATIC ${convert_sources} ${core_sources} ${FLIPSHOW_COMMAND_LINE_SOURCES}
-  ${CMAKE_SOURCE_DIR}/tools/picture_writer.cpp ${CMAKE_SOURCE_DIR}/frontend/png_writer.cpp
-  ${CMAKE_SOURCE_DIR}/frontend/named_output.cpp ${CMAKE_SOURCE_DIR}/show/temp_folder.cpp)
+  ${CMAKE_SOURCE_DIR}/generators/picture_writer.cpp ${CMAKE_SOURCE_DIR}/media/png_writer.cpp
+  ${CMAKE_SOURCE_DIR}/media/named_output.cpp ${CMAKE_SOURCE_DIR}/show/temp_folder.cpp)
 target_compile_definitions(flipshow_convert_pic PRIVATE FLIPSHOW_VERSION="${PROJECT_VERSION}")
 target_include_directories(flipshow_convert_pic PUBLIC ${CMAKE_SOURCE_DIR} ${FLIPSHOW_STB_INCLUDE})
 target_link_libraries(flipshow_convert_pic PUBLIC ${convert_libraries})
@@ -83,7 +83,7 @@ set_target_properties(flipshow_convert_pic PROPERTIES POSITION_INDEPENDENT_CODE 
 # The core's generated tables are made once, for the core.
 add_dependencies(flipshow_convert_pic flipshow_core)
 
-add_library(flipshow_convert_module MODULE ${CMAKE_SOURCE_DIR}/tools/convert/module.cpp)
+add_library(flipshow_convert_module MODULE ${CMAKE_SOURCE_DIR}/verbs/convert/module.cpp)
 target_link_libraries(flipshow_convert_module PRIVATE flipshow_convert_pic)
 target_link_options(flipshow_convert_module PRIVATE -Wl,-Bsymbolic -Wl,--no-undefined)
 set_target_properties(flipshow_convert_module PROPERTIES
@@ -92,7 +92,7 @@ set_target_properties(flipshow_convert_module PROPERTIES
   CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 add_dependencies(flipshow flipshow_convert_module)
 
-add_executable(flipshow-convert ${CMAKE_SOURCE_DIR}/tools/convert/main.cpp ${CMAKE_SOURCE_DIR}/tools/convert/module.cpp)
+add_executable(flipshow-convert ${CMAKE_SOURCE_DIR}/verbs/convert/main.cpp ${CMAKE_SOURCE_DIR}/verbs/convert/module.cpp)
 target_link_libraries(flipshow-convert PRIVATE flipshow_convert_pic)
 set_target_properties(flipshow-convert PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 

@@ -2,7 +2,7 @@
 # words), `flipshow new` (a ready drive tree) and the diagnostics of a playing show. Plain
 # C++ over the player and the DOS layer, no window library; linked into flipshow, whose
 # verbs and play options reach them.
-file(GLOB CHECK_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/check/*.cpp)
+file(GLOB CHECK_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/verbs/check/*.cpp ${CMAKE_SOURCE_DIR}/verbs/new/*.cpp)
 add_library(flipshow_check STATIC ${CHECK_SOURCES})
 target_link_libraries(flipshow_check PUBLIC flipshow_core flipshow_command_line flipshow_show)
 # `flipshow new` draws its picture with the picture writer, which a cross build makes only for

@@ -1,5 +1,5 @@
 # The demo show. demo/ holds its text files as drive folders (the list file on D:, the scripts
-# and the hotspot file in A:\SHOWS, the state file's folder D:\登録ｿﾌﾄ); tools/demo_gen draws
+# and the hotspot file in A:\SHOWS, the state file's folder D:\登録ｿﾌﾄ); generators/demo_gen draws
 # its pictures at build time. Targets:
 #   demo_drives      (built by default) assembles the show in ${CMAKE_BINARY_DIR}/demo-drives:
 #                    demo/ + the pictures in A/SHOWS/PIC + UNISHELL.DLL on I: (when built).

@@ -65,10 +65,10 @@ endif()
 set(FLIPSHOW_SITE ${CMAKE_BINARY_DIR}/site)
 
 add_executable(flipshow_web
-  ${CMAKE_SOURCE_DIR}/frontend/web_main.cpp
-  ${CMAKE_SOURCE_DIR}/frontend/web_backend.cpp
-  ${CMAKE_SOURCE_DIR}/frontend/play_program.cpp
-  ${CMAKE_SOURCE_DIR}/frontend/player_probe.cpp)
+  ${CMAKE_SOURCE_DIR}/backends/web/web_main.cpp
+  ${CMAKE_SOURCE_DIR}/backends/web/web_backend.cpp
+  ${CMAKE_SOURCE_DIR}/backends/play_program.cpp
+  ${CMAKE_SOURCE_DIR}/backends/player_probe.cpp)
 target_link_libraries(flipshow_web PRIVATE flipshow_show flipshow_core)
 set_target_properties(flipshow_web PROPERTIES OUTPUT_NAME flipshow RUNTIME_OUTPUT_DIRECTORY ${FLIPSHOW_SITE})
 target_link_options(flipshow_web PRIVATE

@@ -43,7 +43,7 @@ if(NOT CMAKE_CROSSCOMPILING)
   foreach(size ${FLIPSHOW_ICON_SIZES})
     list(APPEND icon_files ${icon_dir}/${size}x${size}/flipshow.png)
   endforeach()
-  add_executable(app_icon_gen ${CMAKE_SOURCE_DIR}/tools/app_icon_gen.cpp)
+  add_executable(app_icon_gen ${CMAKE_SOURCE_DIR}/generators/app_icon_gen.cpp)
   target_link_libraries(app_icon_gen PRIVATE flipshow_frontend)
   add_custom_command(
     OUTPUT ${icon_files}

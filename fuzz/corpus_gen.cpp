@@ -11,7 +11,7 @@
 #include "tests/support/show_builder.h"
 #include "tests/support/skip_differential.h"
 #include "tests/support/temp_tree.h"
-#include "tools/picture_writer.h"
+#include "generators/picture_writer.h"
 
 namespace {
 

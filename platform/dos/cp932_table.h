@@ -1,4 +1,4 @@
-// CP932 <-> Unicode tables, generated at build time by tools/cp932_table_gen.
+// CP932 <-> Unicode tables, generated at build time by generators/cp932_table_gen.
 #pragma once
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 // Every byte of a text is one 8-pixel column of cells: a single-byte character (ASCII,
 // half-width katakana) is an 8 x 16 cell, a double-byte character a 16 x 16 cell. Byte 0x5C
 // shows as the yen sign and 0x7E as an overline. The glyphs are compiled in from a table
-// generated at build time (tools/font_table_gen.cpp).
+// generated at build time (generators/font_table_gen.cpp).
 #pragma once
 #include <cstdint>
 

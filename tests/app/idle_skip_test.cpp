@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "app/player_state.h"
-#include "frontend/player_probe.h"
+#include "backends/player_probe.h"
 #include "platform/host/runtime.h"
 #include "platform/host/screen.h"
 #include "tests/support/library_icons.h"

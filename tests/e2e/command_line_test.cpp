@@ -4,9 +4,9 @@
 
 #include <set>
 
-#include "frontend/command_line.h"
-#include "frontend/options.h"
-#include "frontend/verbs.h"
+#include "verbs/command_line.h"
+#include "program/options.h"
+#include "program/verbs.h"
 #include "tests/support/documented_options.h"
 #include "tests/support/run_binary.h"
 #include "tests/support/temp_tree.h"

@@ -27,18 +27,18 @@
 #include <sstream>
 #include <thread>
 
-#include "frontend/png_writer.h"
+#include "media/png_writer.h"
 #if FLIPSHOW_DESKTOP
-#include "frontend/desktop_loader.h"
-#include "frontend/run.h"
-#include "frontend/sdl_backend.h"
+#include "backends/desktop/desktop_loader.h"
+#include "program/run.h"
+#include "backends/desktop/sdl_backend.h"
 #endif
 #include "platform/host/messages.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/process.h"
 #include "tests/support/run_binary.h"
 #include "tests/support/temp_tree.h"
-#include "tools/picture_writer.h"
+#include "generators/picture_writer.h"
 
 extern char** environ;
 

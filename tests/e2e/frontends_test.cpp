@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "frontend/frontends.h"
-#include "frontend/headless_backend.h"
-#include "frontend/options.h"
-#include "frontend/run.h"
+#include "backends/frontends.h"
+#include "backends/headless/headless_backend.h"
+#include "program/options.h"
+#include "program/run.h"
 #include "platform/host/screen.h"
 #include "tests/e2e/headless_show.h"
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #if FLIPSHOW_DESKTOP
-#include "frontend/desktop_loader.h"
+#include "backends/desktop/desktop_loader.h"
 #endif
 #include "tests/support/process.h"
 #include "tests/support/run_binary.h"

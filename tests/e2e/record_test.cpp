@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "frontend/palette.h"
+#include "media/palette.h"
 #include "tests/e2e/headless_show.h"
 #include "tests/support/png_reader.h"
 

@@ -16,11 +16,11 @@
 #include <filesystem>
 #include <set>
 
-#include "frontend/options.h"
+#include "program/options.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/run_binary.h"
 #include "tests/support/temp_tree.h"
-#include "tools/picture_writer.h"
+#include "generators/picture_writer.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "platform/dos/heap.h"
 #include "platform/dos/stream.h"
 #include "tests/support/temp_tree.h"
-#include "tools/picture_writer.h"
+#include "generators/picture_writer.h"
 
 constexpr uint8_t kOldBandByte = 0x5A;  // what the bands hold before a load
 

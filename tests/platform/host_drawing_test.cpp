@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "frontend/headless_backend.h"
+#include "backends/headless/headless_backend.h"
 #include "platform/dos/drives.h"
 #include "platform/host/font.h"
 #include "platform/host/resource_library.h"

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "app/window_proc.h"
-#include "frontend/headless_backend.h"
+#include "backends/headless/headless_backend.h"
 #include "platform/host/messages.h"
 #include "platform/host/runtime.h"
 #include "platform/host/services.h"

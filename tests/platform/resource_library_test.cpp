@@ -1,5 +1,5 @@
 #include "platform/host/resource_library.h"
-#include "tools/picture_writer.h"
+#include "generators/picture_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -14,8 +14,8 @@
 #include "script/script_step.h"
 #include "tests/support/player_world.h"
 #include "tests/support/show_builder.h"
-#include "tools/check/check_main.h"
-#include "tools/check/reasons.h"
+#include "verbs/check/check_main.h"
+#include "verbs/check/reasons.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/command_line.h"
+#include "verbs/command_line.h"
 
 // A file of the source tree, read whole ("" when it cannot be read).
 std::string ReadSourceFile(const std::string& relative);

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/headless_backend.h"
+#include "backends/headless/headless_backend.h"
 
 struct RunDidNotEnd : std::runtime_error {
   using std::runtime_error::runtime_error;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/entry.h"
-#include "frontend/player_probe.h"
+#include "backends/player_probe.h"
 #include "platform/dos/drives.h"
 #include "platform/dos/heap.h"
 #include "platform/dos/stream.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/headless_backend.h"
+#include "backends/headless/headless_backend.h"
 #include "platform/host/runtime.h"
 #include "tests/support/temp_tree.h"
 

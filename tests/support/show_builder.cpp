@@ -6,7 +6,7 @@
 #include "app/window_proc.h"
 #include "picture/frame_store.h"
 #include "script/text_routines.h"
-#include "tools/picture_writer.h"
+#include "generators/picture_writer.h"
 
 uint8_t PatternLevel(int x, int y) { return static_cast<uint8_t>(((x / 4) * 7 + y * 3 + (x / 4) / 5 + y / 7) % 4); }
 

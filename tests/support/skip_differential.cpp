@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "frontend/options.h"
-#include "frontend/run.h"
+#include "program/options.h"
+#include "program/run.h"
 #include "platform/host/runtime.h"
 #include "tests/support/player_world.h"
 #include "tests/support/show_builder.h"

@@ -28,9 +28,9 @@
 #include "platform/host/services.h"
 #include "script/player_rules.h"
 #include "script/script_step.h"
-#include "tools/check/check_main.h"
-#include "tools/check/hotspot_cells.h"
-#include "tools/picture_writer.h"
+#include "verbs/check/check_main.h"
+#include "verbs/check/hotspot_cells.h"
+#include "generators/picture_writer.h"
 
 namespace {
 

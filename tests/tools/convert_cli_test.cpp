@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "frontend/module_loader.h"
+#include "platform/module_loader.h"
 #include "platform/byte_order.h"
 #include "tests/support/run_binary.h"
 #include "tests/tools/convert_fixture.h"
 #include "tests/tools/picture_inputs.h"
-#include "tools/convert/module.h"
+#include "verbs/convert/module.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "tests/support/temp_tree.h"
-#include "tools/convert/convert.h"
-#include "tools/picture_writer.h"
+#include "verbs/convert/convert.h"
+#include "generators/picture_writer.h"
 
 // What the player's LoadPicture made of a file: its status and the stored bytes of each row
 // (the whole g x 256 bytes).

@@ -9,8 +9,8 @@
 
 #include "tests/tools/convert_fixture.h"
 #include "tests/tools/picture_inputs.h"
-#include "tools/convert/decode.h"
-#include "tools/convert/luma.h"
+#include "verbs/convert/decode.h"
+#include "verbs/convert/luma.h"
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC

@@ -9,7 +9,7 @@
 
 #include "tests/tools/convert_fixture.h"
 #include "tests/tools/picture_inputs.h"
-#include "tools/convert/luma.h"
+#include "verbs/convert/luma.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "tests/support/documented_options.h"
 #include "tests/support/run_binary.h"
-#include "tools/convert/convert.h"
+#include "verbs/convert/convert.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/png_writer.h"
+#include "media/png_writer.h"
 #include "platform/byte_order.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/temp_tree.h"

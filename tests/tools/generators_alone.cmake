@@ -1,4 +1,4 @@
-# Builds tools/ as the project of its own that a cross build makes of it, with no part of the
+# Builds generators/ as the project of its own that a cross build makes of it, with no part of the
 # player beside it, and checks that its generators make what this build's generators made:
 # the same font and CP932 tables, and, run from where its import file says they are, the same
 # icons and demo pictures.
@@ -30,7 +30,7 @@ function(expect_same_files made expected)
 endfunction()
 
 file(REMOVE_RECURSE ${WORK_DIR})
-run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tools -B ${WORK_DIR} -G ${GENERATOR} -DCMAKE_BUILD_TYPE=Release)
+run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/generators -B ${WORK_DIR} -G ${GENERATOR} -DCMAKE_BUILD_TYPE=Release)
 run(${CMAKE_COMMAND} --build ${WORK_DIR} -j 4)
 
 expect_same_files(${WORK_DIR}/generated ${TABLES})

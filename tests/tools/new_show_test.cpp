@@ -10,7 +10,7 @@
 #include "tests/support/run_binary.h"
 #include "tests/support/temp_tree.h"
 #include "tests/tools/tool_output.h"
-#include "tools/check/check_main.h"
+#include "verbs/check/check_main.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #define STB_IMAGE_WRITE_STATIC
 #include <stb/stb_image_write.h>
 
-#include "frontend/png_writer.h"
+#include "media/png_writer.h"
 #include "tests/support/temp_tree.h"
-#include "tools/convert/magick_encode.h"
+#include "verbs/convert/magick_encode.h"
 
 namespace {
 

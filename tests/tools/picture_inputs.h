@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/picture_writer.h"
+#include "generators/picture_writer.h"
 
 // RGBA, 8 bits a channel, top row first.
 struct RgbaPicture {

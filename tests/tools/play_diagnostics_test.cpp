@@ -11,8 +11,8 @@
 #include "tests/support/player_world.h"
 #include "tests/support/show_builder.h"
 #include "tests/tools/tool_output.h"
-#include "tools/check/play_diagnostics.h"
-#include "tools/picture_writer.h"
+#include "verbs/check/play_diagnostics.h"
+#include "generators/picture_writer.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "tests/support/player_world.h"
 #include "tests/support/show_builder.h"
 #include "tests/support/temp_tree.h"
-#include "tools/check/show_checker.h"
-#include "tools/check/show_watcher.h"
+#include "verbs/check/show_checker.h"
+#include "verbs/check/show_watcher.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "tests/support/run_binary.h"
 #include "tests/support/show_builder.h"
 #include "tests/support/temp_tree.h"
-#include "tools/picture_writer.h"
+#include "generators/picture_writer.h"
 
 namespace {
 

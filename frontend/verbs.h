@@ -1,7 +1,0 @@
-// The verbs of flipshow: `flipshow VERB [options]`. Without a verb, flipshow plays.
-#pragma once
-#include <span>
-
-#include "frontend/command_line.h"
-
-std::span<const Verb> FlipshowVerbs();

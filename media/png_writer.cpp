@@ -1,0 +1,102 @@
+#include "media/png_writer.h"
+
+#include "media/named_output.h"
+
+#include <png.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+
+// The grays of the four pixels of every screen byte, leftmost first.
+struct ByteGrays {
+  uint8_t grays[256][4];
+  constexpr ByteGrays() : grays() {
+    for (int b = 0; b < 256; ++b) {
+      for (int i = 0; i < 4; ++i) grays[b][i] = kLevelGrays[(b >> (2 * i)) & 3];
+    }
+  }
+};
+constexpr ByteGrays kByteGrays;
+
+// ---- The PNG library's encoder ----
+
+void AppendBytes(png_structp png, png_bytep data, size_t length) {
+  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + length);
+}
+void Flush(png_structp) {}
+
+// Rows of 8-bit grays (or gray and alpha pairs) through the PNG library, into `fp` or, when
+// it is null, into `memory`; at zlib's fastest level and unfiltered when `fastest` is set.
+bool EncodeWithLibrary(const uint8_t* grays, int width, int height, int channels, bool fastest, FILE* fp,
+                       std::vector<uint8_t>* memory) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  if (fp != nullptr) {
+    png_init_io(png, fp);
+  } else {
+    png_set_write_fn(png, memory, AppendBytes, Flush);
+  }
+  if (fastest) {
+    // zlib's fastest level, matching runs only, rows unfiltered: the screens a show makes are
+    // flat fills, pictures of four grays and dither, which this compresses about as well as
+    // the defaults in a fifth of their time or less (bench/png_bench.cpp).
+    png_set_compression_level(png, 1);
+    png_set_compression_strategy(png, Z_RLE);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  }
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               channels == 2 ? PNG_COLOR_TYPE_GRAY_ALPHA : PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y) png_write_row(png, grays + static_cast<size_t>(y) * width * channels);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+}  // namespace
+
+void PackedRowToGrays(const uint8_t* packed, int width, uint8_t* grays) {
+  int x = 0;
+  for (; x + 4 <= width; x += 4) std::memcpy(grays + x, kByteGrays.grays[packed[x >> 2]], 4);
+  for (; x < width; ++x) grays[x] = kLevelGrays[(packed[x >> 2] >> ((x & 3) * 2)) & 3];
+}
+
+void ScreenToGrays(const uint8_t* screen, uint8_t* grays) {
+  for (int y = 0; y < kScreenHeight; ++y) {
+    PackedRowToGrays(screen + y * kScreenStride, kScreenWidth, grays + y * kScreenWidth);
+  }
+}
+
+bool WriteGrayPng(FILE* fp, const uint8_t* grays, int width, int height, int channels) {
+  return EncodeWithLibrary(grays, width, height, channels, false, fp, nullptr) && std::ferror(fp) == 0;
+}
+
+bool EncodeScreenPng(const uint8_t* screen, PngEncoding encoding, std::vector<uint8_t>* png) {
+  png->clear();
+  // Frames are written by several threads at once: each has its buffers.
+  thread_local uint8_t grays[kScreenWidth * kScreenHeight];
+  ScreenToGrays(screen, grays);
+  return EncodeWithLibrary(grays, kScreenWidth, kScreenHeight, 1, encoding == PngEncoding::kLibraryFastest, nullptr,
+                           png);
+}
+
+bool WriteScreenPng(FILE* fp, const uint8_t* screen) {
+  thread_local std::vector<uint8_t> png;
+  return EncodeScreenPng(screen, PngEncoding::kLibraryFastest, &png) && std::fwrite(png.data(), 1, png.size(), fp) == png.size();
+}
+
+bool WriteScreenPng(const std::string& path, const uint8_t* screen) {
+  NamedOutput out;
+  std::string why;
+  return out.Open(path, NamedOutputLife::kShort, &why) && WriteScreenPng(out.file(), screen) && out.Commit(&why);
+}

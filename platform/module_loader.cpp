@@ -1,0 +1,51 @@
+#include "platform/module_loader.h"
+
+#include <dlfcn.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+std::string ProgramPath() {
+#if defined(__linux__)
+  std::error_code ec;
+  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) return self.string();
+#endif
+  return "";
+}
+
+std::string OneLine(std::string text) {
+  for (char& c : text) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  return text;
+}
+
+std::vector<std::string> ModuleCandidates(const std::string& programPath, const char* fileName) {
+  if (programPath.empty()) return {};
+  const fs::path folder = fs::path(programPath).parent_path();
+  return {(folder / fileName).string(), (folder / FLIPSHOW_MODULES_FROM_BIN / fileName).lexically_normal().string()};
+}
+
+void* LoadModuleEntry(const char* fileName, const char* entry, const char* part, std::string* error) {
+  const std::string failed = std::string(part) + " cannot be loaded: ";
+  const std::vector<std::string> candidates = ModuleCandidates(ProgramPath(), fileName);
+  for (const std::string& path : candidates) {
+    std::error_code ec;
+    if (!fs::exists(path, ec)) continue;
+    // Never unloaded: a module's libraries may leave threads and handlers behind.
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) {
+      *error = failed + OneLine(dlerror());
+      return nullptr;
+    }
+    void* found = dlsym(module, entry);
+    if (found == nullptr) *error = failed + path + " has no " + entry;
+    return found;
+  }
+  std::string where;
+  for (const std::string& path : candidates) where += (where.empty() ? "" : " nor ") + path;
+  *error = failed + "there is no " + (where.empty() ? std::string(fileName) : where);
+  return nullptr;
+}

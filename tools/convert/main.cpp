@@ -1,4 +1,0 @@
-// flipshow-convert: the converter as a program of its own, `flipshow convert` by another name.
-#include "tools/convert/module.h"
-
-int main(int argc, char** argv) { return flipshow_convert_main(argc, argv); }
