@@ -74,7 +74,7 @@ flipshow_use_picture_writer(flipshow_convert)
 get_target_property(core_sources flipshow_core SOURCES)
 add_library(flipshow_convert_pic STATIC ${convert_sources} ${core_sources} ${FLIPSHOW_COMMAND_LINE_SOURCES}
   ${CMAKE_SOURCE_DIR}/generators/picture_writer.cpp ${CMAKE_SOURCE_DIR}/media/png_writer.cpp
-  ${CMAKE_SOURCE_DIR}/media/named_output.cpp ${CMAKE_SOURCE_DIR}/show/temp_folder.cpp)
+  ${CMAKE_SOURCE_DIR}/media/named_output.cpp ${CMAKE_SOURCE_DIR}/platform/temp_folder.cpp)
 target_compile_definitions(flipshow_convert_pic PRIVATE FLIPSHOW_VERSION="${PROJECT_VERSION}")
 target_include_directories(flipshow_convert_pic PUBLIC ${CMAKE_SOURCE_DIR} ${FLIPSHOW_STB_INCLUDE})
 target_link_libraries(flipshow_convert_pic PUBLIC ${convert_libraries})

@@ -65,7 +65,7 @@ endif()
 set(FLIPSHOW_SITE ${CMAKE_BINARY_DIR}/site)
 
 add_executable(flipshow_web
-  ${CMAKE_SOURCE_DIR}/backends/web/web_main.cpp
+  ${CMAKE_SOURCE_DIR}/program/web_main.cpp
   ${CMAKE_SOURCE_DIR}/backends/web/web_backend.cpp
   ${CMAKE_SOURCE_DIR}/backends/play_program.cpp
   ${CMAKE_SOURCE_DIR}/backends/player_probe.cpp)

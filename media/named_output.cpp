@@ -12,7 +12,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "show/temp_folder.h"
+#include "platform/temp_folder.h"
 
 namespace {
 

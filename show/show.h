@@ -11,7 +11,7 @@
 #include "show/show_kind.h"
 #include "show/show_layout.h"
 #include "show/slideshow.h"
-#include "show/temp_folder.h"
+#include "platform/temp_folder.h"
 
 struct ShowSettings {
   std::vector<std::string> shows;  // as named: one script, folder or archive, or pictures

@@ -12,7 +12,7 @@
 #include "verbs/command_line.h"
 #include "platform/module_loader.h"
 #include "media/png_writer.h"
-#include "show/temp_folder.h"
+#include "platform/temp_folder.h"
 #include "verbs/share/pack.h"
 #include "verbs/share/poster.h"
 #include "verbs/share/share_verbs.h"

@@ -1,4 +1,4 @@
-#include "show/temp_folder.h"
+#include "platform/temp_folder.h"
 
 #include <fcntl.h>
 #include <signal.h>
