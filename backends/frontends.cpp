@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "verbs/command_line.h"
 #include "backends/headless/headless_backend.h"
 #if FLIPSHOW_DESKTOP
 #include "backends/desktop/desktop_loader.h"
@@ -67,12 +66,6 @@ void UnregisterFrontend(const std::string& name) {
   table.erase(std::remove_if(table.begin() + kBuiltIn, table.end(),
                              [&name](const Frontend& frontend) { return name == frontend.name; }),
               table.end());
-}
-
-std::string FrontendsUsage() {
-  std::string text = "\nFrontends (--headless chooses the first, a run without it the desktop):\n";
-  for (const Frontend& frontend : Frontends()) text += UsageRow(frontend.name, frontend.description);
-  return text;
 }
 
 const Frontend* ChooseFrontend(const std::string& name, std::string* error) {

@@ -77,8 +77,6 @@ void RegisterFrontend(const Frontend& frontend);
 // Takes a registered frontend out again (the built-in ones stay).
 void UnregisterFrontend(const std::string& name);
 
-// The usage text's list of the frontends, a name and its description each.
-std::string FrontendsUsage();
 
 // The frontend of that name; nullptr with a one-line reason when this program has none.
 const Frontend* ChooseFrontend(const std::string& name, std::string* error);

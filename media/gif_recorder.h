@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "backends/headless/headless_backend.h"
 #include "media/named_output.h"
 #include "media/palette.h"
+#include "media/screen_recorder.h"
 
 struct GifSettings {
   std::string path;

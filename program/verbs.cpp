@@ -8,6 +8,7 @@
 #include "backends/frontends.h"
 #include "platform/module_loader.h"
 #include "program/options.h"
+#include "program/poster.h"
 #include "program/run.h"
 #include "verbs/check/check_main.h"
 #include "verbs/share/share_verbs.h"
@@ -56,8 +57,8 @@ int ConvertVerb(std::span<const std::string> args) {
 
 // flipshow pack, publish, thumbnail: a show shared as one file, a web page, a preview.
 int PackVerb(std::span<const std::string> args) { return PackMain({args.begin(), args.end()}); }
-int PublishVerb(std::span<const std::string> args) { return PublishMain({args.begin(), args.end()}); }
-int ThumbnailVerb(std::span<const std::string> args) { return ThumbnailMain({args.begin(), args.end()}); }
+int PublishVerb(std::span<const std::string> args) { return PublishMain({args.begin(), args.end()}, RenderPoster); }
+int ThumbnailVerb(std::span<const std::string> args) { return ThumbnailMain({args.begin(), args.end()}, RenderPoster); }
 
 const Verb kVerbs[] = {
     {nullptr, "play picture scripts, in a window or headless", PlayMain,
@@ -77,5 +78,11 @@ const Verb kVerbs[] = {
 };
 
 }  // namespace
+
+std::string FrontendsUsage() {
+  std::string text = "\nFrontends (--headless chooses the first, a run without it the desktop):\n";
+  for (const Frontend& frontend : Frontends()) text += UsageRow(frontend.name, frontend.description);
+  return text;
+}
 
 std::span<const Verb> FlipshowVerbs() { return kVerbs; }

@@ -11,15 +11,8 @@
 #include "backends/headless/progress.h"
 #include "backends/run_ending.h"
 #include "media/frame_writer.h"
+#include "media/screen_recorder.h"
 #include "platform/backend.h"
-
-// Takes the screens of a run: each as it is from its virtual time on.
-class ScreenRecorder {
- public:
-  virtual ~ScreenRecorder() = default;
-  virtual void Show(uint32_t time, const uint8_t* screen) = 0;
-  virtual int framesWritten() const = 0;
-};
 
 class HeadlessBackend : public Backend {
  public:

@@ -8,6 +8,7 @@
 #include "backends/headless/headless_backend.h"
 #include "program/options.h"
 #include "program/run.h"
+#include "program/verbs.h"
 #include "platform/host/screen.h"
 #include "tests/e2e/headless_show.h"
 

@@ -9,9 +9,10 @@
 
 constexpr uint32_t kPosterLatestMs = 10 * 60 * 1000;
 
-// The screen memory of the poster of the show (any form a play run takes: a folder, a script,
-// an archive, pictures). False with a one-line reason when the show cannot be played.
-bool RenderPoster(const std::string& show, std::vector<uint8_t>* screen, std::string* error);
+// Plays the show (any form a play run takes: a folder, a script, an archive, pictures) to its
+// poster and gives the screen memory; false with a one-line reason when the show cannot be
+// played. The program hands the verbs its own (program/poster.h): playing is not theirs.
+using PosterRenderer = bool (*)(const std::string& show, std::vector<uint8_t>* screen, std::string* error);
 
 // The poster's visible pixels as 8-bit grays, scaled (by the mean of the pixels each covers)
 // to at most `size` pixels on the longer side and never above the screen's own size.

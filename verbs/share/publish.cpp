@@ -252,7 +252,7 @@ std::string PublishUsage() { return VerbUsage(kPublishText, PublishOptionInfos()
 
 std::vector<const OptionInfo*> PublishOptionInfos() { return VerbOptionInfos<PublishOptions>(kPublishOptions); }
 
-int PublishMain(const std::vector<std::string>& args) {
+int PublishMain(const std::vector<std::string>& args, PosterRenderer renderPoster) {
   PublishOptions options;
   const int answered =
       ReadCommandLine<PublishOptions>(args, kPublishOptions, kPublishText, &options, stdout, stderr, ShowAndDir);
@@ -278,7 +278,7 @@ int PublishMain(const std::vector<std::string>& args) {
   TempFolder temp;
   std::vector<uint8_t> screen;
   if (!temp.Make(&error) || !WriteFileWhole((temp.path() / kShowName).string(), files[kShowName], &error) ||
-      !RenderPoster((temp.path() / kShowName).string(), &screen, &error)) {
+      !renderPoster((temp.path() / kShowName).string(), &screen, &error)) {
     std::fprintf(stderr, "flipshow publish: %s\n", error.c_str());
     return 1;
   }

@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "verbs/command_line.h"
+#include "verbs/share/poster.h"
 
 int PackMain(const std::vector<std::string>& args);
-int PublishMain(const std::vector<std::string>& args);
-int ThumbnailMain(const std::vector<std::string>& args);
+int PublishMain(const std::vector<std::string>& args, PosterRenderer renderPoster);
+int ThumbnailMain(const std::vector<std::string>& args, PosterRenderer renderPoster);
 
 std::string PackUsage();
 std::string PublishUsage();

@@ -58,7 +58,7 @@ std::vector<const OptionInfo*> ThumbnailOptionInfos() {
   return VerbOptionInfos<std::vector<std::string>>(kThumbnailOptions);
 }
 
-int ThumbnailMain(const std::vector<std::string>& command) {
+int ThumbnailMain(const std::vector<std::string>& command, PosterRenderer renderPoster) {
   std::vector<std::string> args;
   const int answered = ReadCommandLine<std::vector<std::string>>(command, kThumbnailOptions, kThumbnailText, &args,
                                                                   stdout, stderr, InOutSize);
@@ -72,7 +72,7 @@ int ThumbnailMain(const std::vector<std::string>& command) {
   }
   std::vector<uint8_t> screen;
   std::string error;
-  if (!RenderPoster(in, &screen, &error)) {
+  if (!renderPoster(in, &screen, &error)) {
     std::fprintf(stderr, "flipshow thumbnail: %s\n", error.c_str());
     return 1;
   }
