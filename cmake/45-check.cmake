@@ -8,6 +8,13 @@ target_link_libraries(flipshow_check PUBLIC flipshow_core flipshow_command_line 
 # `flipshow new` draws its picture with the picture writer, which a cross build makes only for
 # the build machine: there the library builds its own copy for the target.
 flipshow_use_picture_writer(flipshow_check)
+# `flipshow check --map` embeds its thumbnails as PNG, written by the PNG library. A build for
+# the browser has no command line, so no checker.
+if(EMSCRIPTEN)
+  set_target_properties(flipshow_check PROPERTIES EXCLUDE_FROM_ALL ON)
+else()
+  target_link_libraries(flipshow_check PUBLIC PkgConfig::PNG)
+endif()
 target_link_libraries(flipshow_frontend PUBLIC flipshow_check)
 if(EMSCRIPTEN)
   # The page checks nothing: the library is built only for the program.
@@ -16,9 +23,13 @@ endif()
 
 # The tools' tests and the benchmarks link the library, and the tests check the assembled demo
 # show; both learn of it once their programs exist (at the end of the top-level directory).
+# The map's test reads the SVG back with libxml2.
+if(BUILD_TESTING AND NOT EMSCRIPTEN)
+  pkg_check_modules(LIBXML2 REQUIRED IMPORTED_TARGET libxml-2.0)
+endif()
 function(flipshow_check_users)
   if(TARGET test_tools)
-    target_link_libraries(test_tools PRIVATE flipshow_check)
+    target_link_libraries(test_tools PRIVATE flipshow_check PkgConfig::LIBXML2)
     target_compile_definitions(test_tools PRIVATE FLIPSHOW_DEMO_DRIVES="${FLIPSHOW_DEMO_DRIVES}")
     add_dependencies(test_tools demo_drives)
   endif()

@@ -1,8 +1,6 @@
 #include "frontend/gif_recorder.h"
 
 #include <gif_lib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -69,22 +67,10 @@ bool GifRecorder::Open(const GifSettings& settings, std::string* error) {
     Discard();
     return false;
   };
-  struct stat st;
-  if (stat(settings.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return fail("it is a folder");
-  std::string name = settings.path + ".XXXXXX";
-  const int fd = mkstemp(name.data());
-  if (fd < 0) return fail(std::strerror(errno));
-  temporary_ = name;
-  // The file gets the permissions a file made the ordinary way would have.
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
-  file_ = fdopen(fd, "wb");
-  if (file_ == nullptr) {
-    const int why = errno;
-    close(fd);
-    return fail(std::strerror(why));
-  }
+  // Written over the whole run, so a watcher removes it should the program be killed.
+  std::string why;
+  if (!output_.Open(settings.path, NamedOutputLife::kLong, &why)) return fail(why);
+  file_ = output_.file();
   int gifError = 0;
   gif_ = EGifOpen(file_, WriteBytes, &gifError);
   if (gif_ == nullptr) {
@@ -160,19 +146,15 @@ bool GifRecorder::Finish(uint32_t time, std::string* error) {
     const int closed = EGifCloseFile(gif_, &gifError);
     gif_ = nullptr;
     if (closed == GIF_ERROR) Fail(gifError);
-    const bool written = std::fflush(file_) == 0 && std::ferror(file_) == 0;
-    const int why = errno;
-    const bool closedFile = std::fclose(file_) == 0;
     file_ = nullptr;
-    if (failure_.empty() && (!written || !closedFile)) failure_ = std::strerror(why);
+    std::string why;
+    if (failure_.empty() && !output_.Commit(&why)) failure_ = why;
   }
-  if (failure_.empty() && std::rename(temporary_.c_str(), settings_.path.c_str()) != 0) failure_ = std::strerror(errno);
   if (!failure_.empty()) {
     *error = "--record: cannot write " + settings_.path + ": " + failure_;
     Discard();
     return false;
   }
-  temporary_.clear();
   return true;
 }
 
@@ -262,12 +244,6 @@ void GifRecorder::Discard() {
     EGifCloseFile(gif_, &ignored);
     gif_ = nullptr;
   }
-  if (file_ != nullptr) {
-    std::fclose(file_);
-    file_ = nullptr;
-  }
-  if (!temporary_.empty()) {
-    unlink(temporary_.c_str());
-    temporary_.clear();
-  }
+  file_ = nullptr;
+  output_.Discard();
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "frontend/headless_backend.h"
+#include "frontend/named_output.h"
 #include "frontend/palette.h"
 
 struct GifSettings {
@@ -55,8 +56,8 @@ class GifRecorder : public ScreenRecorder {
   void Discard();
 
   GifSettings settings_;
-  std::string temporary_;
-  std::FILE* file_ = nullptr;
+  NamedOutput output_;
+  std::FILE* file_ = nullptr;  // output_'s
   struct GifFileType* gif_ = nullptr;
   std::string failure_;  // why writing stopped; "" while it goes well
 

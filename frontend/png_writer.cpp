@@ -1,5 +1,7 @@
 #include "frontend/png_writer.h"
 
+#include "frontend/named_output.h"
+
 #include <png.h>
 #include <zlib.h>
 
@@ -94,8 +96,7 @@ bool WriteScreenPng(FILE* fp, const uint8_t* screen) {
 }
 
 bool WriteScreenPng(const std::string& path, const uint8_t* screen) {
-  FILE* fp = std::fopen(path.c_str(), "wb");
-  if (fp == nullptr) return false;
-  const bool written = WriteScreenPng(fp, screen);
-  return std::fclose(fp) == 0 && written;
+  NamedOutput out;
+  std::string why;
+  return out.Open(path, NamedOutputLife::kShort, &why) && WriteScreenPng(out.file(), screen) && out.Commit(&why);
 }

@@ -1,7 +1,6 @@
 #include "frontend/run_outputs.h"
 
-#include <fstream>
-
+#include "frontend/named_output.h"
 #include "frontend/png_writer.h"
 #include "platform/host/runtime.h"
 #include "platform/host/screen.h"
@@ -80,14 +79,22 @@ void CallLog::FlushRepeats() {
 }
 
 bool CallLog::Open(const std::string& path, const std::string& compactPath, std::string* error) {
-  if (!path.empty() && (file_ = std::fopen(path.c_str(), "w")) == nullptr) {
-    *error = "--log: cannot write " + path;
-    return false;
+  // Each log takes its name at once, as a file that grows while the show plays.
+  std::string why;
+  if (!path.empty()) {
+    if (!logOutput_.Open(path, NamedOutputLife::kShort, &why) || !logOutput_.Publish(&why)) {
+      *error = "--log: cannot write " + path;
+      return false;
+    }
+    file_ = logOutput_.file();
   }
-  if (!compactPath.empty() && (compact_ = std::fopen(compactPath.c_str(), "w")) == nullptr) {
-    *error = "--log-compact: cannot write " + compactPath;
-    Close();
-    return false;
+  if (!compactPath.empty()) {
+    if (!compactOutput_.Open(compactPath, NamedOutputLife::kShort, &why) || !compactOutput_.Publish(&why)) {
+      *error = "--log-compact: cannot write " + compactPath;
+      Close();
+      return false;
+    }
+    compact_ = compactOutput_.file();
   }
   return true;
 }
@@ -113,18 +120,18 @@ void CallLog::Detach() {
 
 void CallLog::Close() {
   Detach();
-  for (std::FILE** f : {&file_, &compact_}) {
-    if (*f != nullptr) std::fclose(*f);
-    *f = nullptr;
-  }
+  std::string why;
+  logOutput_.Close(&why);
+  compactOutput_.Close(&why);
+  file_ = nullptr;
+  compact_ = nullptr;
 }
 
 std::vector<std::string> WriteScreenOutputs(const Options& options) {
   std::vector<std::string> problems;
-  if (!options.dumpScreen.empty()) {
-    std::ofstream out(options.dumpScreen, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(screenMemory), kScreenBytes);
-    if (!out) problems.push_back("--dump-screen: cannot write " + options.dumpScreen);
+  std::string why;
+  if (!options.dumpScreen.empty() && !WriteNamedFile(options.dumpScreen, screenMemory, kScreenBytes, &why)) {
+    problems.push_back("--dump-screen: cannot write " + options.dumpScreen);
   }
   if (!options.screenshot.empty() && !WriteScreenPng(options.screenshot, screenMemory)) {
     problems.push_back("--screenshot: cannot write " + options.screenshot);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frontend/gif_recorder.h"
+#include "frontend/named_output.h"
 #include "frontend/options.h"
 #include "platform/host/runtime.h"
 
@@ -38,6 +39,8 @@ class CallLog {
   void CompactCycle(std::vector<HostCallRecord>* cycle);
   // Writes how often the last cycle repeated, if it did.
   void FlushRepeats();
+  NamedOutput logOutput_;
+  NamedOutput compactOutput_;
   std::FILE* file_ = nullptr;
   std::FILE* compact_ = nullptr;
   std::vector<HostCallRecord> cycle_;  // the calls of the cycle now played

@@ -43,6 +43,11 @@ constexpr const char* kWindowSystems[] = {"x11", "wayland", "windows", "cocoa"};
 
 constexpr const char* kProgramName = "FLIPSHOW";
 
+// Shift and Ctrl, which alone make no chord with Alt.
+bool IsModifierSdlKey(int32_t sdlKey) {
+  return sdlKey == SDLK_LSHIFT || sdlKey == SDLK_RSHIFT || sdlKey == SDLK_LCTRL || sdlKey == SDLK_RCTRL;
+}
+
 bool IsWindowSystem(const char* driver) {
   for (const char* name : kWindowSystems) {
     if (SDL_strcasecmp(driver, name) == 0) return true;
@@ -273,7 +278,7 @@ void SdlBackend::HandleEvent(const void* raw) {
                  event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
         Show();  // the screen as last presented, drawn again
       } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-        altChord_ = true;  // the keys went elsewhere while Alt was held (Alt+Tab)
+        alt_.KeyboardLost();  // the keys went elsewhere while Alt was held (Alt+Tab)
       }
       break;
     case SDL_KEYDOWN:
@@ -295,21 +300,17 @@ void SdlBackend::HandleKey(const void* raw) {
   input.ctrl = (event.keysym.mod & KMOD_CTRL) != 0;
   if (key == kKeyAlt) {
     if (event.type == SDL_KEYDOWN) {
-      if (!altHeld_) altChord_ = false;
-      altHeld_ = true;
-    } else if (altHeld_) {
-      altHeld_ = false;
-      // A release that comes because the window lost the keyboard is no press of Alt.
-      if (!altChord_ && SDL_GetKeyboardFocus() == window_) {
-        titleShowsView_ = false;
-        UpdateTitle();
-        inputs_.push_back(input);
-      }
+      alt_.Pressed();
+    } else if (alt_.Released() && SDL_GetKeyboardFocus() == window_) {
+      // (A release that comes because the window lost the keyboard is no press of Alt.)
+      titleShowsView_ = false;
+      UpdateTitle();
+      inputs_.push_back(input);
     }
     return;
   }
   if (event.type != SDL_KEYDOWN) return;
-  if (event.repeat == 0) altChord_ = true;  // with Alt held, a chord and not the Alt key
+  alt_.OtherPressed(IsModifierSdlKey(event.keysym.sym), event.repeat != 0);
   const WindowKey action = WindowKeyOfSdlKey(event.keysym.sym, event.keysym.mod);
   if (action != WindowKey::kNone) {
     if (event.repeat != 0) return;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/alt_key.h"
 #include "frontend/palette.h"
 #include "frontend/power_level.h"
 #include "platform/backend.h"
@@ -94,10 +95,7 @@ class SdlBackend : public Backend {
   std::vector<uint8_t> screen_;      // screen memory as last shown
   std::deque<HostInput> inputs_;
   bool videoStarted_ = false;
-  // Alt goes to the player when it is let go, and only when no other key was pressed while
-  // it was held: Alt+Tab and the other chords of the window manager are not the Alt key.
-  bool altHeld_ = false;
-  bool altChord_ = false;
+  AltKey alt_;
   // The title shows the view once a cursor key has moved it, until another key goes to the
   // player.
   bool titleShowsView_ = false;

@@ -2,11 +2,13 @@
 
 #include <emscripten.h>
 
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <string_view>
 
 #include "frontend/power_level.h"
+#include "platform/host/host_state.h"
 #include "platform/host/messages.h"
 #include "platform/host/runtime.h"
 #include "platform/host/screen.h"
@@ -92,7 +94,7 @@ void WebBackend::Start(const WebSettings& settings) {
   source_ = nullptr;
   pending_ = false;
   inputs_.clear();
-  altHeld_ = false;
+  alt_.Reset();
   idle_ = false;
   idleWaits_ = 0;
   pixels_.assign(kScreenVisibleWidth * kScreenLines, CanvasPixel(PaletteColor(settings_.palette, 0)));
@@ -178,14 +180,12 @@ bool WebBackend::Key(const char* domKey, bool shift, bool ctrl, bool repeat) {
   bool repeats = false;
   const uint16_t key = VirtualKeyOfDomKey(domKey, &repeats);
   if (key == kKeyAlt) {
-    if (!repeat && !altHeld_) {
-      altHeld_ = true;
-      altChord_ = false;
-    }
+    alt_.Pressed();
     return true;
   }
-  if (!repeat) altChord_ = true;  // with Alt held, a chord and not the Alt key
-  if (key == 0) return false;
+  const std::string_view name(domKey);
+  alt_.OtherPressed(name == "Shift" || name == "Control", repeat);
+  if (key == 0) return HostScreenKey(domKey, repeat);
   if (repeat && !repeats) return true;
   HostInput input;
   input.key = key;
@@ -195,22 +195,35 @@ bool WebBackend::Key(const char* domKey, bool shift, bool ctrl, bool repeat) {
   return true;
 }
 
+// While the host's own screen shows, any key hands control back, a letter as well as a key
+// the player knows: it reaches the host's loop and never the player.
+bool WebBackend::HostScreenKey(const char* domKey, bool repeat) {
+  if (host.hostScreenDepth == 0 || repeat || domKey[0] == '\0') return false;
+  if (std::strcmp(domKey, "Shift") == 0 || std::strcmp(domKey, "Control") == 0 || std::strcmp(domKey, "Meta") == 0) {
+    return false;
+  }
+  HostInput input;
+  const unsigned char first = static_cast<unsigned char>(domKey[0]);
+  input.key = domKey[1] == '\0' && first < 0x80 ? static_cast<uint16_t>(std::toupper(first)) : kKeyEnter;
+  inputs_.push_back(input);
+  return true;
+}
+
 bool WebBackend::KeyUp(const char* domKey) {
   bool repeats = false;
   if (VirtualKeyOfDomKey(domKey, &repeats) != kKeyAlt) return false;
-  if (altHeld_ && !altChord_) {
+  if (alt_.Released()) {
     HostInput input;
     input.key = kKeyAlt;
     input.shift = shiftHeld_;
     input.ctrl = ctrlHeld_;
     inputs_.push_back(input);
   }
-  altHeld_ = false;
   return true;
 }
 
 void WebBackend::FocusLost() {
-  altChord_ = true;
+  alt_.KeyboardLost();
   Modifiers(false, false);
 }
 

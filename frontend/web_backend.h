@@ -9,6 +9,7 @@
 #include <deque>
 #include <vector>
 
+#include "frontend/alt_key.h"
 #include "frontend/palette.h"
 #include "platform/backend.h"
 
@@ -38,9 +39,8 @@ class WebBackend : public Backend {
   bool KeyHeld(uint16_t virtualKey) override;
 
   // From the page. A key pressed (with the modifiers held with it); false when the player is
-  // not given that key, so that the page leaves it to the browser. As in the desktop's window,
-  // Alt goes to the player when it is released with no other key pressed while it was held
-  // (and the page kept the keyboard): Alt+Tab, or Alt with a key of the browser, is no Alt.
+  // not given that key, so that the page leaves it to the browser. Shift and Control come here
+  // too: Alt goes to the player by the window's own rule (frontend/alt_key.h).
   bool Key(const char* domKey, bool shift, bool ctrl, bool repeat);
   // A key released; false when the player has nothing to do with it.
   bool KeyUp(const char* domKey);
@@ -60,6 +60,8 @@ class WebBackend : public Backend {
   double Elapsed() const;
   void Yield(double ms);
   void ShowIfChanged();
+  // A key the player has no use for, taken while the host's own screen shows.
+  bool HostScreenKey(const char* domKey, bool repeat);
 
   WebSettings settings_;
   double start_ = 0;
@@ -71,8 +73,7 @@ class WebBackend : public Backend {
   std::deque<HostInput> inputs_;
   bool shiftHeld_ = false;
   bool ctrlHeld_ = false;
-  bool altHeld_ = false;
-  bool altChord_ = false;  // another key was pressed, or the keyboard went elsewhere, with Alt held
+  AltKey alt_;
   int16_t power_ = 4;
   bool idle_ = false;
   uint32_t idleWaits_ = 0;

@@ -10,6 +10,12 @@
 
 namespace {
 
+FsCallCounts* counting = nullptr;
+
+void Count(uint64_t FsCallCounts::*which) {
+  if (counting != nullptr) ++(counting->*which);
+}
+
 void Describe(const struct stat& st, FsInfo* info) {
   info->folder = S_ISDIR(st.st_mode);
   info->regular = S_ISREG(st.st_mode);
@@ -21,7 +27,10 @@ void Describe(const struct stat& st, FsInfo* info) {
 
 }  // namespace
 
+void FsCountCalls(FsCallCounts* counts) { counting = counts; }
+
 bool FsStat(const std::string& path, FsInfo* info) {
+  Count(&FsCallCounts::stat);
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return false;
   Describe(st, info);
@@ -34,6 +43,7 @@ bool FsNameExists(const std::string& path) {
 }
 
 bool FsStatName(const std::string& path, FsInfo* info) {
+  Count(&FsCallCounts::statName);
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0) return false;
   Describe(st, info);
@@ -41,6 +51,7 @@ bool FsStatName(const std::string& path, FsInfo* info) {
 }
 
 bool FsListFolder(const std::string& path, std::vector<std::string>* names) {
+  Count(&FsCallCounts::list);
   DIR* dir = ::opendir(path.c_str());
   if (dir == nullptr) return false;
   names->clear();
@@ -53,12 +64,16 @@ bool FsListFolder(const std::string& path, std::vector<std::string>* names) {
 }
 
 std::string FsRealPath(const std::string& path) {
+  Count(&FsCallCounts::realPath);
   char buffer[PATH_MAX];
   if (::realpath(path.c_str(), buffer) == nullptr) return "";
   return buffer;
 }
 
-FILE* FsOpenForReading(const std::string& path) { return std::fopen(path.c_str(), "rb"); }
+FILE* FsOpenForReading(const std::string& path) {
+  Count(&FsCallCounts::open);
+  return std::fopen(path.c_str(), "rb");
+}
 
 void FsReadUnbuffered(FILE* file) {
   if (::fileno(file) >= 0) std::setvbuf(file, nullptr, _IONBF, 0);

@@ -30,6 +30,18 @@ bool FsListFolder(const std::string& path, std::vector<std::string>* names);
 // The path with every link resolved, or "" when it does not exist.
 std::string FsRealPath(const std::string& path);
 
+// How many times each operation above, and the opening of a file for reading, reached the
+// host while counting was on: for tests and benchmarks that hold the platform layer to the
+// system calls it makes. Counting is off (nullptr) unless asked for.
+struct FsCallCounts {
+  uint64_t stat = 0;      // FsStat
+  uint64_t statName = 0;  // FsStatName and FsNameExists
+  uint64_t list = 0;      // FsListFolder
+  uint64_t realPath = 0;  // FsRealPath
+  uint64_t open = 0;      // FsOpenForReading
+};
+void FsCountCalls(FsCallCounts* counts);
+
 // A file opened for reading in binary; nullptr when it cannot be opened.
 FILE* FsOpenForReading(const std::string& path);
 // Lets block reads of a stream opened for reading go straight from the host file into the

@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "app/player_state.h"
-#include "picture/frame_store.h"
 
 // Limits of what the player reads.
 constexpr int kLineBufferSize = 512;               // a script line: 511 characters and the terminator
@@ -19,12 +18,8 @@ constexpr int16_t kDefaultPauseTenths = 10;        // a pause without a number
 constexpr int16_t kMillisecondsPerTenth = 100;     // the timer count is tenths x this, in 16 bits
 constexpr int16_t kFillLevelDefault = 1;           // "-c" outside 0..3 or without a number
 
-// The rows of a picture of this width the frame store keeps, once allocated with `rows` rows a
-// band (the bands of a normal start).
-inline int16_t RowsKeptForWidth(int32_t width, int32_t rows) {
-  const int16_t groups = GroupCount(width);
-  return static_cast<int16_t>(kBandCount * (rows / groups));
-}
+// The columns and rows the frame store keeps of a picture of a given width: KeepPicture
+// (picture/kept_picture.h), which the readers run from.
 
 // What `flipshow check` looks for in a dash command's argument text: each kind is checked
 // against the same reading the command's code makes.

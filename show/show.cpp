@@ -179,29 +179,18 @@ std::string Show::Shown(const std::string& hostPath) const {
 }
 
 std::string Show::ShownText(const std::string& text) const {
-  std::vector<const ShownAs*> longestFirst;
-  for (const ShownAs& as : shownAs_) longestFirst.push_back(&as);
-  std::stable_sort(longestFirst.begin(), longestFirst.end(),
-                   [](const ShownAs* a, const ShownAs* b) { return a->prefix.size() > b->prefix.size(); });
+  // A path in a message is a word of its own, perhaps with a mark after it ("in PATH:").
   std::string out;
-  for (size_t i = 0; i < text.size();) {
-    const ShownAs* found = nullptr;
-    for (const ShownAs* as : longestFirst) {
-      const size_t end = i + as->prefix.size();
-      if (text.compare(i, as->prefix.size(), as->prefix) == 0 && (end == text.size() || text[end] == '/' || text[end] == ' ' || text[end] == ':' || text[end] == ',')) {
-        found = as;
-        break;
-      }
-    }
-    if (found == nullptr) {
-      out += text[i++];
-      continue;
-    }
-    size_t end = i + found->prefix.size();
-    const size_t pathEnd = std::min(text.find(' ', end), text.size());
-    out += Shown(text.substr(i, pathEnd - i));
-    end = pathEnd;
-    i = end;
+  for (size_t i = 0; i <= text.size();) {
+    const size_t end = std::min(text.find(' ', i), text.size());
+    std::string word = text.substr(i, end - i);
+    const size_t marks = word.find_last_not_of(":,;.)");
+    const std::string after = marks == std::string::npos ? "" : word.substr(marks + 1);
+    if (!word.empty() && word[0] == '/') word = Shown(word.substr(0, word.size() - after.size())) + after;
+    out += word;
+    if (end == text.size()) break;
+    out += ' ';
+    i = end + 1;
   }
   return out;
 }
@@ -209,8 +198,8 @@ std::string Show::ShownText(const std::string& text) const {
 bool Show::OnPrivateDrive(const std::string& hostPath) const {
   if (privateDrive_.empty()) return false;
   const ShownAs* as = Find(hostPath);
-  return as != nullptr && fs::path(as->prefix).filename() == fs::path(privateDrive_).filename() &&
-         fs::path(as->prefix).parent_path().filename() == fs::path(privateDrive_).parent_path().filename();
+  std::error_code ec;
+  return as != nullptr && (as->prefix == privateDrive_ || as->prefix == fs::canonical(privateDrive_, ec).string());
 }
 
 void Show::KeepStateWhilePlaying() {

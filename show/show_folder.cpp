@@ -164,7 +164,7 @@ FolderScripts ListFolderScripts(const std::string& folder) {
     // The player finds the script by its DOS name as the DOS layer finds any name.
     const std::string found = DosFindName(folder, c.form);
     if (found.empty()) {
-      out.warnings.push_back(c.host + " is " + c.form + " to DOS, as another script is, so the player finds neither: " +
+      out.warnings.push_back(c.host + " is " + c.form + " to DOS, as another name there is, so the player finds neither: " +
                              c.host + " left out of the list");
       continue;
     }

@@ -3,22 +3,22 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
+#include "picture/picture_loader.h"
 #include "show/show_kind.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Names of picture files, by their endings.
-constexpr const char* kPictureEndings[] = {".mgb", ".bmp", ".dib", ".png", ".jpg", ".jpeg", ".jpe", ".gif",
-                                           ".tga", ".pnm", ".pbm", ".pgm", ".ppm"};
 // The BMP file header and the info header the player reads.
 constexpr size_t kBmpHeaders = 14 + 40;
 
-bool IsMgbName(const std::string& path) { return NameEndsWith(path, ".mgb"); }
+// The player reads a file by its name alone: an MGB is one whose name says so.
+bool IsMgbName(const std::string& path) { return std::strcmp(PlayedKindOf(path.c_str())->name, "MGB") == 0; }
 
 // The first bytes of a file ("" when it cannot be read).
 std::string Head(const std::string& path, size_t n) {
@@ -47,9 +47,8 @@ bool IsBmpStart(const std::string& head) {
 
 // What a file that is not a BMP the player reads is, by its first bytes or its name.
 std::string KindOf(const std::string& path, const std::string& head) {
-  if (head.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0) return "a PNG picture";
-  if (head.compare(0, 3, "\xFF\xD8\xFF") == 0) return "a JPEG picture";
-  if (head.compare(0, 4, "GIF8") == 0) return "a GIF picture";
+  const PictureKind* kind = KindByBytes(reinterpret_cast<const uint8_t*>(head.data()), head.size());
+  if (kind != nullptr && kind->use == PictureUse::kConverted) return std::string("a ") + kind->name + " picture";
   const std::string name = fs::path(path).filename().string();
   const size_t dot = name.rfind('.');
   std::string ending = dot == std::string::npos ? "" : name.substr(dot + 1);
@@ -116,13 +115,15 @@ bool ParseSlideshowFit(const std::string& text, std::string* fit, std::string* e
   return true;
 }
 
+// A picture by the name endings of the table of picture kinds, or by the first bytes of a kind
+// only the converter reads, or of a BMP.
 bool IsPictureFile(const std::string& path) {
-  for (const char* ending : kPictureEndings) {
-    if (NameEndsWith(path, ending)) return true;
-  }
-  const std::string head = Head(path, 18);
-  return head.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0 || head.compare(0, 3, "\xFF\xD8\xFF") == 0 ||
-         head.compare(0, 4, "GIF8") == 0 || IsBmpStart(head);
+  // By the picture kinds' name endings, with more of a name before the ending.
+  const std::string name = fs::path(path).filename().string();
+  if (name.size() > 1 && KindByName(name.c_str() + 1) != nullptr) return true;
+  const std::string head = Head(path, kSizeHeadBytes);
+  const PictureKind* kind = KindByBytes(reinterpret_cast<const uint8_t*>(head.data()), head.size());
+  return kind != nullptr && (kind->use == PictureUse::kConverted || (std::string(kind->name) == "BMP" && IsBmpStart(head)));
 }
 
 bool PlayerReadsAsItIs(const std::string& path, std::string* what) {

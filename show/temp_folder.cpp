@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,9 +14,10 @@ namespace {
 namespace fs = std::filesystem;
 
 // The watcher, in a process of its own (a grandchild, so that nobody needs to wait for it, in
-// a session of its own, deaf to the signals that end the program): it waits for the end of the
-// pipe, which comes when the program is gone, removes the folder and ends.
-[[noreturn]] void Watch(int pipeEnd, const fs::path& folder) {
+// a session of its own, deaf to the signals that end the program): it reads the paths it is
+// given, each ended by a zero byte, up to the end of the stream, which comes when the program is
+// gone; then it removes them and ends.
+[[noreturn]] void Watch(int pipeEnd) {
   setsid();
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) std::signal(sig, SIG_IGN);
   const int quiet = open("/dev/null", O_RDWR | O_CLOEXEC);
@@ -27,22 +29,67 @@ namespace fs = std::filesystem;
     pipeEnd = 3;
   }
   close_range(4, ~0u, 0);
-  char byte;
+  std::string paths;
+  char buffer[4096];
   for (;;) {
-    const ssize_t n = read(pipeEnd, &byte, 1);
-    if (n == 0 || (n < 0 && errno != EINTR)) break;
+    const ssize_t n = read(pipeEnd, buffer, sizeof buffer);
+    if (n > 0) {
+      paths.append(buffer, static_cast<size_t>(n));
+      continue;
+    }
+    if (n == 0 || errno != EINTR) break;
   }
   std::error_code ec;
-  fs::remove_all(folder, ec);
+  for (size_t at = 0, end; (end = paths.find('\0', at)) != std::string::npos; at = end + 1) {
+    if (end > at) fs::remove_all(paths.substr(at, end - at), ec);
+  }
   _exit(0);
 }
 
 }  // namespace
 
+EndWatcher::~EndWatcher() {
+  if (pipe_ >= 0) close(pipe_);
+}
+
+bool EndWatcher::Start() {
+  if (pipe_ >= 0) return true;
+  // A socket pair rather than a pipe: a write to a watcher that has gone raises no SIGPIPE.
+  int ends[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return false;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(ends[1]);
+    if (fork() == 0) Watch(ends[0]);
+    _exit(0);
+  }
+  close(ends[0]);
+  if (child < 0) {
+    close(ends[1]);
+    return false;
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  pipe_ = ends[1];
+  return true;
+}
+
+bool EndWatcher::Add(const std::string& path) {
+  if (pipe_ < 0) return false;
+  const std::string message = path + '\0';
+  for (size_t at = 0; at < message.size();) {
+    const ssize_t n = send(pipe_, message.data() + at, message.size() - at, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    at += static_cast<size_t>(n);
+  }
+  return true;
+}
+
 TempFolder::~TempFolder() {
   std::error_code ec;
   if (!path_.empty()) fs::remove_all(path_, ec);
-  if (watcher_ >= 0) close(watcher_);
 }
 
 bool TempFolder::Make(std::string* error) {
@@ -55,22 +102,7 @@ bool TempFolder::Make(std::string* error) {
     return false;
   }
   path_ = pattern;
-  int ends[2];
-  if (pipe2(ends, O_CLOEXEC) != 0) return true;  // no watcher: the folder still goes at a normal end
-  const pid_t child = fork();
-  if (child == 0) {
-    close(ends[1]);
-    if (fork() == 0) Watch(ends[0], path_);
-    _exit(0);
-  }
-  close(ends[0]);
-  if (child > 0) {
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    watcher_ = ends[1];
-  } else {
-    close(ends[1]);
-  }
+  // Without a watcher the folder still goes at a normal end.
+  if (watcher_.Start()) watcher_.Add(path_.string());
   return true;
 }

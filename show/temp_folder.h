@@ -6,6 +6,25 @@
 #include <filesystem>
 #include <string>
 
+// The watcher: a process of its own that outlives the program and, once the program has ended
+// however it ended, removes every path it was given (a folder with everything in it). A path
+// already gone by then is left as it is.
+class EndWatcher {
+ public:
+  EndWatcher() = default;
+  ~EndWatcher();
+  EndWatcher(const EndWatcher&) = delete;
+  EndWatcher& operator=(const EndWatcher&) = delete;
+
+  // Starts the watcher (once); false when no process could be started.
+  bool Start();
+  // One more path to remove at the end; false when there is no watcher.
+  bool Add(const std::string& path);
+
+ private:
+  int pipe_ = -1;  // the stream the watcher reads: it sees its end at the program's end
+};
+
 class TempFolder {
  public:
   TempFolder() = default;
@@ -19,5 +38,5 @@ class TempFolder {
 
  private:
   std::filesystem::path path_;
-  int watcher_ = -1;  // the pipe the watcher reads: it sees the end of the file at our end
+  EndWatcher watcher_;
 };

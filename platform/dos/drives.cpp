@@ -14,6 +14,19 @@ std::vector<std::string> currentComponents;  // CP932, below the drive root
 DosNameHook nameHook = nullptr;
 void* nameHookContext = nullptr;
 
+// A drive's folder and its real path, as first found: a run looks its drives up on the host
+// once, not for every path. Forgotten whenever a mapping changes; a drive not found is looked
+// for again next time.
+struct SeenDrive {
+  std::string folder;
+  std::string real;
+};
+SeenDrive seenDrives[26];
+
+void ForgetDrives() {
+  for (SeenDrive& seen : seenDrives) seen = SeenDrive();
+}
+
 int DriveIndex(char letter) {
   if (letter >= 'a' && letter <= 'z') return letter - 'a';
   if (letter >= 'A' && letter <= 'Z') return letter - 'A';
@@ -136,18 +149,24 @@ void DosClearDrives() {
   for (std::string& folder : driveFolders) folder.clear();
   currentDrive = 'A';
   currentComponents.clear();
+  ForgetDrives();
 }
 
-void DosMapRoot(const std::string& hostDir) { rootFolder = hostDir; }
+void DosMapRoot(const std::string& hostDir) {
+  rootFolder = hostDir;
+  ForgetDrives();
+}
 
 void DosMapDrive(char letter, const std::string& hostDir) {
   const int index = DriveIndex(letter);
   if (index >= 0) driveFolders[index] = hostDir;
+  ForgetDrives();
 }
 
-std::string DosDriveFolder(char letter) {
-  const int index = DriveIndex(letter);
-  if (index < 0) return "";
+namespace {
+
+// The host folder of drive `index` as mapped, when it is there.
+std::string LookForDrive(int index) {
   if (!driveFolders[index].empty()) {
     return IsDirectory(driveFolders[index]) ? driveFolders[index] : "";
   }
@@ -157,6 +176,31 @@ std::string DosDriveFolder(char letter) {
   const std::string lower = rootFolder + "/" + static_cast<char>('a' + index);
   if (IsDirectory(lower)) return lower;
   return "";
+}
+
+// Drive `index` as first found, or nullptr when it is not mapped or not there.
+const SeenDrive* Drive(int index) {
+  SeenDrive& seen = seenDrives[index];
+  if (seen.real.empty()) {
+    std::string folder = LookForDrive(index);
+    if (folder.empty()) return nullptr;
+    std::string real = FsRealPath(folder);
+    if (real.empty()) return nullptr;
+    seen = {std::move(folder), std::move(real)};
+  }
+  return &seen;
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+  return folder + (folder.back() == '/' ? "" : "/") + name;
+}
+
+}  // namespace
+
+std::string DosDriveFolder(char letter) {
+  const int index = DriveIndex(letter);
+  const SeenDrive* drive = index < 0 ? nullptr : Drive(index);
+  return drive != nullptr ? drive->folder : "";
 }
 
 void DosSetCurrentDir(const char* dosDir) {
@@ -271,17 +315,17 @@ bool DosResolvePath(const char* dosPath, DosPathUse use, std::string* hostPath, 
   Normalise(&parts);
   if (parts.empty()) return false;
 
-  std::string folder = DosDriveFolder(drive);
-  if (folder.empty()) return false;
-  // Everything the path reaches must lie inside the drive once links are resolved; the drive
-  // folder may itself be a link.
-  const std::string top = FsRealPath(folder);
-  if (top.empty()) return false;
+  const SeenDrive* seen = Drive(DriveIndex(drive));
+  if (seen == nullptr) return false;
+  // Everything the path reaches must lie inside the drive's real path once links are resolved
+  // (the drive folder may itself be a link); the path is followed from there.
+  const std::string& top = seen->real;
+  std::string folder = top;
   std::string name;
   // While every entry is found as written and none is a link, the file is where the entries
-  // name it below the drive folder's real path, and what each entry is was seen on the way.
+  // name it below the drive's real path, and what each entry is was seen on the way.
   bool plain = true;
-  std::string plainPath = top;
+  bool made = false;  // the last name is a new file's
   FsInfo info;
   for (size_t i = 0; i < parts.size(); ++i) {
     if (!Cp932ToUtf8(parts[i], &name) || name.empty()) return false;
@@ -296,27 +340,25 @@ bool DosResolvePath(const char* dosPath, DosPathUse use, std::string* hostPath, 
       Tell(dosPath, match, matches);
     }
     if (found) {
-      folder += "/" + entry;
+      folder = Join(folder, entry);
       plain = plain && asWritten && !info.link;
-      if (plain) {
-        if (plainPath.back() != '/') plainPath += '/';
-        plainPath += entry;
-      }
       if (!last && !(plain ? info.folder : IsDirectory(folder))) return false;
     } else if (last && use == DosPathUse::kCreate) {
-      folder += "/" + name;
+      folder = Join(folder, name);
+      made = true;
     } else {
       return false;
     }
   }
-  if (plain && use == DosPathUse::kExisting) {
-    if (!info.regular) return false;
-    *hostPath = plainPath;
+  if (plain) {
+    // Nothing on the way is a link: a new file is made where it is named, an existing one is
+    // used there when it is of the kind asked for.
+    if (!made && (use == DosPathUse::kExisting ? !info.regular : info.folder)) return false;
+    *hostPath = folder;
     return true;
   }
   const size_t slash = folder.rfind('/');
-  const bool exists = FsNameExists(folder);
-  if (use == DosPathUse::kExisting || exists) {
+  if (use == DosPathUse::kExisting || FsNameExists(folder)) {
     // An existing file, or a link, is used where it really is, and only inside the drive. A
     // link that leads out, or nowhere, is missing for reading and is never written through.
     const std::string real = FsRealPath(folder);

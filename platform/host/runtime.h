@@ -38,8 +38,9 @@ std::string HostFormatCall(const HostCallRecord& call);
 std::vector<uint8_t> HostCalledNumbers();
 
 // Waiting that costs nothing. While a run does nothing but repeat one cycle of messages that
-// leaves the player, the host, the streams and the screen exactly as they were (the step
-// message circulating while the show waits for a key, or while it is paused or busy), the host
+// takes a posted message and leaves the player, the host, the streams and the screen exactly
+// as they were (the step message circulating while the show waits for a key, or while it is
+// paused or busy; a cycle that took a key, a timer or the close is never such a one), the host
 // goes straight to the next event: a key, a timer, the close, or the next input the backend
 // knows of. What the run shows, logs and writes is the same as if every millisecond had been
 // played: the skipped calls still reach the call log and the call sink. Off while a failure by

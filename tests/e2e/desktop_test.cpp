@@ -675,6 +675,7 @@ TEST_F(WindowTest, AltGoesToThePlayerWhenLetGoAloneAndNotInAChordNorWhenTheKeybo
       {"the right Alt alone, twice", "key --delay 300 alt_r alt_r", "Alt Alt"},
       {"Alt with Right", "keydown alt key Right keyup alt", "Right"},
       {"Alt with Shift and Down", "keydown alt key shift+Down keyup alt", "Shift+Down"},
+      {"Alt with Shift or Ctrl alone pressed while it is held", "keydown alt key shift key ctrl_r keyup alt", "Alt"},
       {"Alt let go elsewhere", "keydown alt sleep 0.2 windowfocus ROOT sleep 0.2 keyup alt", ""},
   };
   const std::optional<std::string> rootWindow =

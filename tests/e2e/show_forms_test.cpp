@@ -665,7 +665,9 @@ TEST(ShowFormsTest, CheckAgreesWithThePlayerOnEveryFormOfShow) {
     args.insert(args.begin(), "check");
     const BinaryResult checked = RunWithTemp(tree.Path("tmp"), args);
     EXPECT_EQ(checked.status, 0) << show[0] << ": " << checked.out << checked.err;
-    EXPECT_NE(checked.out.find("0 errors, "), std::string::npos) << show[0] << ": " << checked.out;
+    // (The demo's list leaves F4 to F10 empty, which check warns of; the others say nothing.)
+    const std::string clean = show[0] == "--demo" ? "0 errors, " : "0 errors, 0 warnings, 0 notes";
+    EXPECT_NE(checked.out.find(clean), std::string::npos) << show[0] << ": " << checked.out;
     EXPECT_EQ(checked.err, "") << show[0];
     args = show;
     args.insert(args.end(), {"--headless", "--strict", "--until", "2000"});

@@ -7,6 +7,7 @@
 
 #include "platform/dos/drives.h"
 #include "platform/dos/stream.h"
+#include "platform/host_fs.h"
 #include "tests/support/temp_tree.h"
 
 namespace {
@@ -117,7 +118,16 @@ TEST_F(DosPathTest, LinksReachOnlyWhatLiesInsideTheDrive) {
       {"D:\\IN\\UP\\..\\..\\OUTDIR\\P.BMP", "<none>"},
       {"E:\\R.TXT", "via a linked drive"},
   };
-  for (const Case& c : cases) EXPECT_EQ(ReadVia(c.path), c.expect) << c.path;
+  // The same whether the drives were looked up before (as while a show plays) or not.
+  for (const bool fresh : {false, true}) {
+    for (const Case& c : cases) {
+      if (fresh) {
+        DosClearDrives();
+        tree.MapAsRoot();
+      }
+      EXPECT_EQ(ReadVia(c.path), c.expect) << c.path << (fresh ? " (drives looked up afresh)" : "");
+    }
+  }
 
   // Writing never goes through a link that leads out, nor creates a link's missing target.
   EXPECT_EQ(DosOpen("D:\\DANGLING.TXT", "w"), nullptr);
@@ -137,6 +147,33 @@ TEST_F(DosPathTest, LinksReachOnlyWhatLiesInsideTheDrive) {
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(DosClose(f), 0);
   EXPECT_TRUE(tree.Exists("D/IN/MADE.TXT"));
+}
+
+TEST_F(DosPathTest, DrivesAreLookedUpOncePerRunAndAPathAfterThatOnlyName) {
+  namespace fs = std::filesystem;
+  tree.Write("A/SHOW/PIC.BMP", "pic");
+  tree.Write("real/R.TXT", "via a linked drive");
+  fs::create_directory_symlink(tree.Path("real"), tree.Path("E"));
+  fs::create_symlink("SHOW/PIC.BMP", tree.Path("A/LINK.BMP"));
+  FsCallCounts counts;
+  const auto Opening = [&](const char* path, int times) {
+    counts = FsCallCounts();
+    FsCountCalls(&counts);
+    for (int i = 0; i < times; ++i) EXPECT_NE(ReadVia(path), "<none>") << path;
+    FsCountCalls(nullptr);
+    return std::vector<uint64_t>{counts.stat, counts.statName, counts.list, counts.realPath, counts.open};
+  };
+  // The first path of a drive finds its folder and that folder's real path...
+  EXPECT_EQ(Opening("A:\\SHOW\\PIC.BMP", 1), (std::vector<uint64_t>{1, 2, 0, 1, 1}));
+  // ...and each one after it looks only at the names it gives, one each, and opens the file.
+  EXPECT_EQ(Opening("A:\\SHOW\\PIC.BMP", 10), (std::vector<uint64_t>{0, 20, 0, 0, 10}));
+  Opening("E:\\R.TXT", 1);
+  EXPECT_EQ(Opening("E:\\R.TXT", 10), (std::vector<uint64_t>{0, 10, 0, 0, 10}));  // a drive that is a link
+  // A link is still followed to where it really leads each time, to keep it inside the drive.
+  EXPECT_EQ(Opening("A:\\LINK.BMP", 10), (std::vector<uint64_t>{10, 10, 0, 10, 10}));
+  // A new mapping is looked up again.
+  tree.MapAsRoot();
+  EXPECT_EQ(Opening("A:\\SHOW\\PIC.BMP", 1), (std::vector<uint64_t>{1, 2, 0, 1, 1}));
 }
 
 TEST_F(DosPathTest, NamesAreFoundAsDosWouldHaveOpenedThem) {

@@ -14,6 +14,8 @@
 #include "script/script_step.h"
 #include "tests/support/player_world.h"
 #include "tests/support/show_builder.h"
+#include "tools/check/check_main.h"
+#include "tools/check/reasons.h"
 
 namespace {
 
@@ -94,6 +96,20 @@ TEST_F(DocumentedCommandsTest, EveryDashCommandAndPlacementOptionIsInBothDocumen
       EXPECT_NE(readme.find("`" + form), std::string::npos) << "README lacks " << form;
       EXPECT_NE(man.find(form), std::string::npos) << "man page lacks " << form;
     }
+  }
+}
+
+// Every finding the checker can give is named by its id in `flipshow check --help` and in the
+// manual page, where editors and authors look its id up.
+TEST(DocumentedFindingsTest, EveryFindingIdIsInTheHelpAndTheManualPage) {
+  const std::string help = CheckUsage();
+  const std::string man = ReadSourceFile("doc/flipshow.1");
+  for (size_t i = 0; i < static_cast<size_t>(Reason::kCount); ++i) {
+    std::string id = ReasonOf(static_cast<Reason>(i)).id;
+    EXPECT_NE(help.find(" " + id), std::string::npos) << "flipshow check --help lacks " << id;
+    std::string roff;
+    for (char c : id) roff += c == '-' ? std::string("\\-") : std::string(1, c);
+    EXPECT_NE(man.find(roff), std::string::npos) << "the manual page lacks " << id;
   }
 }
 

@@ -6,6 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <libxml/parser.h>
+#include <libxml/xpath.h>
+#include <libxml/xpathInternals.h>
+
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -13,6 +18,7 @@
 #include "platform/dos/cp932.h"
 #include "platform/host_fs.h"
 #include "tests/support/player_world.h"
+#include "tests/support/png_reader.h"
 #include "tests/support/show_builder.h"
 #include "tests/support/temp_tree.h"
 #include "tests/tools/tool_output.h"
@@ -23,6 +29,7 @@
 #include "script/player_rules.h"
 #include "script/script_step.h"
 #include "tools/check/check_main.h"
+#include "tools/check/hotspot_cells.h"
 #include "tools/picture_writer.h"
 
 namespace {
@@ -135,6 +142,10 @@ TEST_F(CheckTest, PlantedShowsGiveTheirProblemsInOrder) {
        {{kScript, "P.MGB\r\n"}, {"A/SHOW/P.MGB", Text(broken)}},
        {"@/A/SHOW/S.TXT:1: error: P.MGB cannot be read: MGB coded row broken at byte 15; try " +
         Convert("A/SHOW/P.MGB", "P.BMP")}},
+      {"an MGB too narrow for its plain rows",
+       {{kScript, "P.MGB\r\n"}, {"A/SHOW/P.MGB", Text(EncodeMgb({3, 2, std::vector<uint8_t>(6, 1)}, MgbRows::kPlain))}},
+       {"@/A/SHOW/S.TXT:1: error: P.MGB cannot be read: MGB width 3 (the player reads rows stored plain only from 4 "
+        "pixels wide); try " + Convert("A/SHOW/P.MGB", "P.BMP")}},
       {"BMPs read from the wrong place",
        {{kScript, "H.BMP\r\nC.BMP\r\nO.BMP\r\n"},
         {"A/SHOW/H.BMP", Patched32(plain, 14, 108)},
@@ -530,6 +541,15 @@ TEST_F(CheckTest, EachCommonSlipHasAFindingOnItsLine) {
             std::string::npos)
       << run.out;
 
+  // The JSON form gives each its id and column, for an editor to underline.
+  const ToolRun json = Check({"--json", "--root", tree.root()});
+  EXPECT_NE(json.out.find("\"line\":3,\"column\":7,\"severity\":\"warning\",\"id\":\"option-no-number\""),
+            std::string::npos)
+      << json.out;
+  EXPECT_NE(json.out.find("\"line\":8,\"column\":1,\"severity\":\"warning\",\"id\":\"time-rest-ignored\""),
+            std::string::npos)
+      << json.out;
+
   tree.Write(kScript, "P.BMP xc yc\r\n-k\r\n-c 0\r\n-30\r\n-x:8,80 2\r\n-b 440,10\r\n");
   EXPECT_EQ(Check().Problems(), std::vector<std::string>());
 }
@@ -539,10 +559,21 @@ TEST_F(CheckTest, AdviceNeverWritesOverAFile) {
   tree.Write(kScript, "P.BMP\r\n");
   tree.Write("A/SHOW/P.BMP", Patched16(PatternBmp(8, 8), 28, 32));
   tree.Write("A/SHOW/P.MGB", "taken");
-  const ToolRun run = Check();
+  ToolRun run = Check();
   EXPECT_NE(run.out.find("flipshow convert " + root + "/A/SHOW/P.BMP " + root +
                          "/A/SHOW/P-1.BMP, then write P-1.BMP for P.BMP on this line"),
             std::string::npos)
+      << run.out;
+  // An archive's advice names the files by their places in it, never the folder it was
+  // unpacked into for the check.
+  tree.Write("zipped/S.TXT", "P.BMP\r\n");
+  tree.Write("zipped/P.BMP", Patched16(PatternBmp(8, 8), 28, 32));
+  ASSERT_EQ(std::system(("cd " + tree.root() + " && zip -qr show.zip zipped").c_str()), 0);
+  run = Check({tree.Path("show.zip")});
+  EXPECT_EQ(run.Problems(),
+            std::vector<std::string>({tree.Path("show.zip") + "/zipped/S.TXT:1: error: P.BMP cannot be read: bit count "
+                                      "32; try flipshow convert zipped/P.BMP zipped/P.MGB in the show's folder, "
+                                      "unpacked, then write P.MGB for P.BMP on this line"}))
       << run.out;
 }
 
@@ -613,6 +644,169 @@ TEST_F(CheckTest, TheShowIsNeverWritten) {
   const ToolRun run = Check();
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(Snapshot(tree.root()), before);
+}
+
+TEST_F(CheckTest, FixRewritesOnlyTheCertainFixesIntoACopy) {
+  tree.Write(kList, "\xEF\xBB\xBF" "A:/SHOW/S.TXT\r\n");
+  tree.Write(kScript, "P.BMP\r-k\r-3s\r");
+  tree.Write("A/SHOW/P.BMP", PatternBmp(640, 240));
+  const auto before = Snapshot(tree.root());
+  const std::string copy = root + ".fixed";
+  ToolRun run = Check({"--fix", tree.root()});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(Snapshot(tree.root()), before);  // the show itself is left as it was
+  EXPECT_EQ(Text(ReadHostFile(copy + "/" + kList)), "A:\\SHOW\\S.TXT\r\n");
+  EXPECT_EQ(Text(ReadHostFile(copy + "/" + kScript)), "P.BMP\r\n-k\r\n-3s\r");
+  EXPECT_EQ(Text(ReadHostFile(copy + "/A/SHOW/P.BMP")), Text(PatternBmp(640, 240)));
+  // What changed, then the copy's own report: the guess about "-3s" stays a warning.
+  EXPECT_EQ(run.Problems(),
+            std::vector<std::string>({
+                "fixed " + copy + "/A/SHOW/S.TXT:1: 2 line ends of CR alone made CR LF",
+                "fixed " + copy + "/D/DATA/FLIPSHOW/FLIPSHOW.TXT:1: the UTF-8 byte-order mark removed",
+                "fixed " + copy + "/D/DATA/FLIPSHOW/FLIPSHOW.TXT:1: '/' made '\\' in the path",
+                "3 changes in " + copy,
+                copy + "/A/SHOW/S.TXT:3:1: warning: \"-3s\": the player reads 3 tenths of a second and ignores \"s\"; "
+                       "write -30",
+            }))
+      << run.out;
+  // A second fix does not write over the first.
+  run = Check({"--fix", tree.root()});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "flipshow check: " + copy + " is there already: remove it, or fix the show in place with --in-place\n");
+  std::filesystem::remove_all(copy);
+
+  run = Check({"--fix", "--in-place", tree.root()});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(Text(ReadHostFile(tree.Path(kScript))), "P.BMP\r\n-k\r\n-3s\r");
+  EXPECT_FALSE(std::filesystem::exists(copy));
+
+  // An archive has no folder to fix; --in-place alone is a slip of the command line.
+  tree.Write("SHOW.zip", "PK\x03\x04");
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--fix", tree.Path("SHOW.zip")}, {"--in-place", tree.root()}}) {
+    run = Check(args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  }
+  EXPECT_NE(Check({"--fix", tree.Path("SHOW.zip")}).err.find("is an archive: unpack it"), std::string::npos);
+}
+
+// The hotspots a -h can choose, found with the points near each, are those found by cutting
+// each point's cell with every other: points on, at the edge of and outside the picture, and
+// points at the same place.
+TEST(HotspotCellsTest, TheQuickWayChoosesWhatThePlainWayChooses) {
+  uint32_t seed = 7;
+  const auto next = [&](int range) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 8) % static_cast<uint32_t>(range));
+  };
+  int outsideChosen = 0, outsideNot = 0;
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    const double w = 100 + next(600), h = 50 + next(300);
+    std::vector<SpotPoint> spots;
+    const int n = 2 + next(120);
+    for (int i = 0; i < n; ++i) {
+      const int kind = next(4);
+      if (kind == 0 && !spots.empty()) {
+        spots.push_back(spots[static_cast<size_t>(next(static_cast<int>(spots.size())))]);  // at an earlier place
+      } else if (kind == 1) {
+        spots.push_back({static_cast<double>(next(static_cast<int>(w) * 3) - static_cast<int>(w)),
+                         static_cast<double>(next(static_cast<int>(h) * 3) - static_cast<int>(h))});  // often outside
+      } else {
+        spots.push_back({static_cast<double>(next(static_cast<int>(w) + 1)), static_cast<double>(next(static_cast<int>(h) + 1))});
+      }
+    }
+    const std::vector<bool> quick = EverChosenSpots(spots, w, h);
+    for (size_t i = 0; i < spots.size(); ++i) {
+      EXPECT_EQ(quick[i], EverChosenPlain(spots, i, w, h)) << "point " << i << " at " << spots[i].x << "," << spots[i].y;
+      if (spots[i].x < 0 || spots[i].y < 0 || spots[i].x > w || spots[i].y > h) (quick[i] ? outsideChosen : outsideNot)++;
+    }
+  }
+  // Points outside the picture were both chosen and not, so both ways of telling were tried.
+  EXPECT_GT(outsideChosen, 20);
+  EXPECT_GT(outsideNot, 20);
+}
+
+// Attribute values of the elements an XPath expression finds.
+std::vector<std::string> Attributes(xmlDocPtr doc, const char* path, const char* attribute) {
+  std::vector<std::string> out;
+  xmlXPathContextPtr context = xmlXPathNewContext(doc);
+  xmlXPathRegisterNs(context, BAD_CAST "s", BAD_CAST "http://www.w3.org/2000/svg");
+  xmlXPathObjectPtr found = xmlXPathEvalExpression(BAD_CAST path, context);
+  for (int i = 0; found != nullptr && found->nodesetval != nullptr && i < found->nodesetval->nodeNr; ++i) {
+    xmlChar* value = xmlGetProp(found->nodesetval->nodeTab[i], BAD_CAST attribute);
+    out.push_back(value == nullptr ? "" : reinterpret_cast<const char*>(value));
+    xmlFree(value);
+  }
+  xmlXPathFreeObject(found);
+  xmlXPathFreeContext(context);
+  return out;
+}
+
+std::vector<uint8_t> FromBase64(const std::string& text) {
+  std::vector<uint8_t> out;
+  uint32_t bits = 0;
+  int count = 0;
+  for (char c : text) {
+    const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const char* at = std::strchr(digits, c);
+    if (c == '=' || at == nullptr) break;
+    bits = bits << 6 | static_cast<uint32_t>(at - digits);
+    if ((count += 6) >= 8) out.push_back(static_cast<uint8_t>(bits >> (count -= 8)));
+  }
+  return out;
+}
+
+TEST_F(CheckTest, TheMapDrawsEachScriptItsKeysJumpsPointsAndFindings) {
+  tree.Write(kList, "A:\\SHOW\\S.TXT\r\nA:\\SHOW\\B.TXT\r\n");
+  tree.Write(kScript, "MAP.BMP\r\n-k\r\n-h MAP.HOT\r\n");
+  tree.Write("A/SHOW/MAP.BMP", PatternBmp(1280, 480));
+  tree.Write("A/SHOW/MAP.HOT", "100,100 A.TXT\r\n900,300 B.TXT\r\n");
+  tree.Write("A/SHOW/A.TXT", "P.MGB x=abc\r\n");
+  tree.Write("A/SHOW/B.TXT", "P.MGB\r\n");
+  tree.Write("A/SHOW/U.TXT", "P.MGB\r\n");
+  tree.Write("A/SHOW/P.MGB", Text(EncodeMgb({640, 240, std::vector<uint8_t>(640 * 240, 3)}, MgbRows::kCoded)));
+  const std::string svg = tree.Path("map.svg");
+  const ToolRun run = Check({"--root", tree.root(), "--map", svg});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+
+  xmlDocPtr doc = xmlReadFile(svg.c_str(), nullptr, XML_PARSE_NONET);
+  ASSERT_NE(doc, nullptr) << "not well-formed XML";
+  // A box for the list, each script (the one nothing leads to too) and the hotspot file.
+  EXPECT_EQ(Attributes(doc, "//s:g[@class='list']", "data-path"), std::vector<std::string>({root + "/" + kList}));
+  EXPECT_EQ(Attributes(doc, "//s:g[@class='script']", "data-path"),
+            std::vector<std::string>({root + "/A/SHOW/S.TXT", root + "/A/SHOW/A.TXT", root + "/A/SHOW/B.TXT",
+                                      root + "/A/SHOW/U.TXT"}));
+  EXPECT_EQ(Attributes(doc, "//s:g[@class='hotspots']", "data-path"), std::vector<std::string>({root + "/A/SHOW/MAP.HOT"}));
+  // Arrows: F1 and F2 from the list; -h to the hotspot file and on to both of its scripts.
+  EXPECT_EQ(Attributes(doc, "//s:path[@class='key']", "d").size(), 2u);
+  EXPECT_EQ(Attributes(doc, "//s:path[@class='jump']", "d").size(), 3u);
+  EXPECT_EQ(Attributes(doc, "//s:circle[@class='spot']", "cx").size(), 2u);
+  // The finding of A.TXT is marked on its box alone.
+  EXPECT_EQ(Attributes(doc, "//s:g[s:g[@class='finding']]", "data-path"), std::vector<std::string>({root + "/A/SHOW/A.TXT", root + "/A/SHOW/U.TXT"}));
+  // Thumbnails are PNG pictures of the scripts' first pictures: P.MGB is all black.
+  const std::vector<std::string> images = Attributes(doc, ("//s:g[@data-path='" + root + "/A/SHOW/B.TXT']/s:image").c_str(), "href");
+  ASSERT_EQ(images.size(), 1u);
+  const std::string prefix = "data:image/png;base64,";
+  ASSERT_EQ(images[0].rfind(prefix, 0), 0u);
+  const std::vector<uint8_t> png = FromBase64(images[0].substr(prefix.size()));
+  tree.Write("thumb.png", Text(png));
+  int width = 0, height = 0;
+  std::vector<uint8_t> levels;
+  ASSERT_TRUE(ReadGrayPng(tree.Path("thumb.png"), &width, &height, &levels));
+  EXPECT_EQ(std::pair(width, height), std::pair(200, 75));
+  EXPECT_EQ(std::count(levels.begin(), levels.end(), 3), width * height);
+  EXPECT_EQ(Attributes(doc, "//s:image", "href").size(), 4u);  // S, A, B and the hotspot file's; U is not read
+  xmlFreeDoc(doc);
+
+  // The same drawing in a page.
+  const std::string html = tree.Path("map.html");
+  EXPECT_EQ(Check({"--root", tree.root(), "--map", html}).status, 0);
+  const std::string page = Text(ReadHostFile(html));
+  EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
+  EXPECT_NE(page.find("<svg xmlns=\"http://www.w3.org/2000/svg\""), std::string::npos);
+  EXPECT_EQ(Check({"--root", tree.root(), "--map", tree.Path("map.pdf")}).status, 2);
 }
 
 TEST_F(CheckTest, APictureThePlayerCannotOpenIsTold) {

@@ -154,3 +154,85 @@ TEST(WebShowTest, AFolderWithItsOwnListKeepsItAndNoScriptIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A zip of stored entries, as the page is given one: each entry's name bytes, data, and the
+// system that made it (3: Unix; 0: MS-DOS); `sameData` points every directory entry at the
+// first entry's header; `claimed` is each entry's size as the directory claims it (0: its own).
+std::string StoredZip(const std::vector<std::pair<std::string, std::string>>& entries, unsigned system,
+                      bool sameData = false, uint32_t claimed = 0) {
+  const auto le = [](uint32_t v, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    return out;
+  };
+  std::string locals, directory;
+  for (const auto& [name, data] : entries) {
+    const uint32_t offset = sameData ? 0 : static_cast<uint32_t>(locals.size());
+    const std::string sizes = le(0, 4) + le(static_cast<uint32_t>(data.size()), 4) +
+                              le(claimed != 0 ? claimed : static_cast<uint32_t>(data.size()), 4) +
+                              le(static_cast<uint32_t>(name.size()), 2) + le(0, 2);
+    if (!sameData || locals.empty()) locals += le(0x04034b50, 4) + le(20, 2) + le(0, 2) + le(0, 2) + le(0, 4) + sizes + name + data;
+    directory += le(0x02014b50, 4) + le(system << 8 | 20, 2) + le(20, 2) + le(0, 2) + le(0, 2) + le(0, 4) + sizes +
+                 le(0, 2) + le(0, 2) + le(0, 2) + le(0, 4) + le(offset, 4) + name;
+  }
+  const uint32_t count = static_cast<uint32_t>(entries.size());
+  return locals + directory + le(0x06054b50, 4) + le(0, 4) + le(count, 2) + le(count, 2) +
+         le(static_cast<uint32_t>(directory.size()), 4) + le(static_cast<uint32_t>(locals.size()), 4) + le(0, 2);
+}
+
+std::vector<std::string> PlannedPaths(const std::string& zip, std::string* error) {
+  std::vector<WebZipEntry> plan;
+  std::vector<std::string> paths;
+  if (PlanWebZip(zip, &plan, error)) {
+    for (const WebZipEntry& e : plan) paths.push_back(e.path);
+  }
+  return paths;
+}
+
+}  // namespace
+
+// What the page unpacks of a zip is decided here: a zip -r of a show (UTF-8 names, unmarked,
+// made on Unix) keeps its state folder, a Mac's additions are left out, and the limits every
+// archive has hold before anything is inflated.
+TEST(WebShowTest, ThePlanOfAZipReadsItsNamesAndKeepsToTheLimits) {
+  std::string why;
+  const std::vector<std::pair<std::string, std::string>> show = {
+      {"D/登録ｿﾌﾄ/", ""}, {"D/登録ｿﾌﾄ/FLIPSHOW.TMP", "10\r\n1\r\n"}, {"A/S.TXT", "-k\r\n"},
+      {"A/.DS_Store", "finder"}, {"__MACOSX/A/._S.TXT", "attributes"}};
+  EXPECT_EQ(PlannedPaths(StoredZip(show, 3), &why),
+            (std::vector<std::string>{"D/登録ｿﾌﾄ", "D/登録ｿﾌﾄ/FLIPSHOW.TMP", "A/S.TXT"})) << why;
+  // From an MS-DOS zip the name is read as CP932; these bytes are not CP932, so they are kept.
+  const std::vector<std::string> dos = PlannedPaths(StoredZip({show[1]}, 0), &why);
+  ASSERT_EQ(dos.size(), 1u) << why;
+  EXPECT_EQ(dos[0], "D/登録ｿﾌﾄ/FLIPSHOW.TMP");
+
+  const struct {
+    std::string zip;
+    std::string says;
+  } kRefused[] = {
+      {StoredZip(std::vector<std::pair<std::string, std::string>>(3, {"A/X.TXT", std::string(1000, 'x')}), 3, true),
+       "overlap"},
+      {StoredZip(std::vector<std::pair<std::string, std::string>>(10001, {"A/X.TXT", ""}), 3), "more than 10000 entries"},
+      {StoredZip({{"A/X.BMP", "x"}}, 3, false, (64u << 20) + 1), "more than 64 MiB"},
+      {StoredZip({{"A/../../X.TXT", "x"}}, 3), "climbs out"},
+      {"not a zip at all, only text", "not a zip"},
+      {StoredZip({{"A/X.TXT", "x"}}, 3).substr(0, 40) + std::string(30, '\0'), "cut short"},
+  };
+  for (const auto& c : kRefused) {
+    std::vector<WebZipEntry> plan;
+    EXPECT_FALSE(PlanWebZip(c.zip, &plan, &why)) << c.says;
+    EXPECT_NE(why.find(c.says), std::string::npos) << why;
+    EXPECT_TRUE(plan.empty());
+  }
+
+  // What is inflated is counted here, chunk by chunk, and stops past the limit.
+  InflateBudget budget;
+  budget.Start();
+  EXPECT_TRUE(budget.Add(kMostUnpackedBytes - 1));
+  EXPECT_TRUE(budget.Add(1));
+  EXPECT_FALSE(budget.Add(1));
+  budget.Start();
+  EXPECT_FALSE(budget.Add(~uint64_t{0}));
+}

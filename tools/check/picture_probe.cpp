@@ -75,6 +75,11 @@ void DescribeMgbFailure(const std::string& shown, const Header& h, int32_t posit
   } else if (width == 0 || height == 0) {
     out->push_back({Reason::kMgbHeader,
                     {shown, width == 0 ? "width" : "height", "0", "1 to 65535 from bytes 4 and 8", convert}});
+  } else if (width < 4 && (type == 0 || (h.got >= static_cast<size_t>(kMgbHeaderBytes) + 2 && position <= kMgbHeaderBytes + 2 &&
+                                          ReadLe16(h.bytes + kMgbHeaderBytes) == 0))) {
+    // A row stored plain holds width / 4 bytes for the player, none at all below 4 pixels.
+    out->push_back({Reason::kMgbHeader,
+                    {shown, "width", std::to_string(width), "rows stored plain only from 4 pixels wide", convert}});
   } else if (static_cast<uint64_t>(position) >= h.fileSize) {
     out->push_back({Reason::kPictureCutShort, {shown, std::to_string(h.fileSize), convert}});
   } else {
@@ -172,6 +177,11 @@ std::string& AdviceProgram() {
   return program;
 }
 
+std::string& TemporaryFolder() {
+  static std::string folder;
+  return folder;
+}
+
 // A word for a POSIX shell: quoted when it holds anything but plain characters.
 std::string ShellWord(const std::string& word) {
   if (!word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-./+,:@%") ==
@@ -197,6 +207,11 @@ void SetAdviceProgram(const std::string& program) {
   if (!program.empty()) AdviceProgram() = program;
 }
 
+void SetAdviceTemporaryFolder(const std::string& folder) {
+  TemporaryFolder() = folder;
+  while (TemporaryFolder().size() > 1 && TemporaryFolder().back() == '/') TemporaryFolder().pop_back();
+}
+
 std::string ConvertAdvice(const std::string& hostPath, const std::string& shown) {
   // The new file is the old name with a player's ending, never the input itself nor a file
   // already there.
@@ -219,7 +234,13 @@ std::string ConvertAdvice(const std::string& hostPath, const std::string& shown)
       }
     }
   }
-  std::string advice = AdviceProgram() + " convert " + ShellWord(hostPath) + " " + ShellWord(out);
+  // A show unpacked for the run lives in a folder that is gone when it ends: the command names
+  // the files as they lie in the show itself.
+  const std::string& temporary = TemporaryFolder();
+  const bool unpacked = !temporary.empty() && hostPath.compare(0, temporary.size() + 1, temporary + "/") == 0;
+  const auto inShow = [&](const std::string& path) { return unpacked ? path.substr(temporary.size() + 1) : path; };
+  std::string advice = AdviceProgram() + " convert " + ShellWord(inShow(hostPath)) + " " + ShellWord(inShow(out)) +
+                       (unpacked ? " in the show's folder, unpacked" : "");
   // The script names the picture by `shown`: the new name keeps its folder part.
   const size_t shownSlash = shown.find_last_of("\\:");
   const std::string shownFolder = shownSlash == std::string::npos ? "" : shown.substr(0, shownSlash + 1);

@@ -28,6 +28,9 @@ bool IsMgbName(const std::string& dosPath);
 // with the program as the user started it (SetAdviceProgram; "flipshow" until told).
 std::string ConvertAdvice(const std::string& hostPath, const std::string& shown);
 void SetAdviceProgram(const std::string& program);
+// The folder a show was unpacked into for this run ("" for none): advice for a file in it names
+// the file by its place in the show, never by the folder, which is gone when the run ends.
+void SetAdviceTemporaryFolder(const std::string& folder);
 
 // The problems of a picture that opened: why a load failed (from its headers), or what a
 // load that worked shows differently from the file. `shown` is the name as the script

@@ -20,6 +20,7 @@
 #include "script/player_rules.h"
 #include "script/script_step.h"
 #include "script/text_routines.h"
+#include "tools/check/hotspot_cells.h"
 #include "tools/check/script_lines.h"
 
 namespace {
@@ -104,46 +105,6 @@ struct FrameStoreState {
 
 void RememberOpen(void* context, const char* dosPath, const char*, const std::string&, const DosFile*) {
   static_cast<std::vector<std::string>*>(context)->push_back(dosPath);
-}
-
-struct Point {
-  double x, y;
-};
-
-// True when some point of the w x h rectangle lies nearer to spot i than to every other
-// spot (an earlier spot at the same place always wins).
-bool EverChosen(const std::vector<Point>& spots, size_t i, double w, double h) {
-  std::vector<Point> cell = {{0, 0}, {w, 0}, {w, h}, {0, h}};
-  const Point p = spots[i];
-  for (size_t j = 0; j < spots.size() && cell.size() >= 3; ++j) {
-    if (j == i) continue;
-    const Point q = spots[j];
-    if (q.x == p.x && q.y == p.y) {
-      if (j < i) return false;
-      continue;
-    }
-    // Keep the points c with a . c <= b: those nearer to p than to q.
-    const double ax = q.x - p.x, ay = q.y - p.y;
-    const double b = (q.x * q.x + q.y * q.y - p.x * p.x - p.y * p.y) / 2;
-    std::vector<Point> kept;
-    for (size_t k = 0; k < cell.size(); ++k) {
-      const Point s = cell[k], e = cell[(k + 1) % cell.size()];
-      const double ds = ax * s.x + ay * s.y - b, de = ax * e.x + ay * e.y - b;
-      if (ds <= 0) kept.push_back(s);
-      if ((ds < 0 && de > 0) || (ds > 0 && de < 0)) {
-        const double t = ds / (ds - de);
-        kept.push_back({s.x + t * (e.x - s.x), s.y + t * (e.y - s.y)});
-      }
-    }
-    cell = std::move(kept);
-  }
-  if (cell.size() < 3) return false;
-  double area = 0;
-  for (size_t k = 0; k < cell.size(); ++k) {
-    const Point s = cell[k], e = cell[(k + 1) % cell.size()];
-    area += s.x * e.y - e.x * s.y;
-  }
-  return std::abs(area) / 2 > 1e-6;
 }
 
 }  // namespace
@@ -238,6 +199,11 @@ std::string ShownName(const std::string& cp932) {
   return out;
 }
 
+bool ShowChecker::Use(const std::string& hostPath, FileUse use) {
+  uses_.emplace(hostPath, use);
+  return files_.insert(hostPath).second;
+}
+
 void ShowChecker::CheckShow(const ShowSetup& setup) {
   const PlayerState savedPlayer = player;
   FrameStoreState savedStore;
@@ -290,6 +256,7 @@ void ShowChecker::CheckShow(const ShowSetup& setup) {
       }
     }
   }
+  if (atEnd_) atEnd_(*this);
   FreeFrameStore();
   savedStore.Restore();
   player = savedPlayer;
@@ -383,7 +350,9 @@ void ShowChecker::CheckList(const std::string& listDosPath) {
   std::vector<DosNameMatch> matches;
   if (!DosResolvePath(listDosPath.c_str(), DosPathUse::kExisting, &listHost, &matches)) return;
   AddNameMatches(report_, listHost, 0, matches);
-  files_.insert(listHost);
+  Use(listHost, FileUse::kList);
+  texts_.insert(listHost);
+  graph_.list = listHost;
   CheckFileText(listHost, ReadRaw(listDosPath));
   DosFile* list = DosOpen(listDosPath.c_str(), "r");
   if (list == nullptr) {
@@ -440,6 +409,7 @@ void ShowChecker::CheckList(const std::string& listDosPath) {
     player.scriptDirLen = LastSeparator(player.scriptPath);
     const std::string found = Locate(at, Reason::kScriptMissing, Reason::kFileUnreadable, path);
     if (found.empty()) continue;
+    if (i < static_cast<size_t>(kChoosableEntries)) graph_.keys.emplace_back(KeyName(i), found);
     const auto [first, fresh] = firstLine.emplace(found, at.line);
     if (!fresh && first->second > 0) {
       report_->Add(listHost, at.line, Reason::kListTwice,
@@ -477,6 +447,7 @@ void ShowChecker::CheckUnreached() {
       const bool dash = first.size() > 1 && first[0] == '-' && DashCommandFor(first[1]).check != DashCheck::kPause;
       if (dash || (kind != nullptr && kind->use == PictureUse::kPlayed)) {
         report_->Add(host, 0, Reason::kScriptUnreached, {ShownName(name)});
+        graph_.scripts.push_back({host, "", "", false});
       }
     }
   }
@@ -486,7 +457,7 @@ void ShowChecker::CheckScript(const Where& from, const std::string& dosPath, con
                               bool hotspotScript) {
   const std::string context = std::string(player.scriptPath, player.scriptDirLen + 1 > 0 ? player.scriptDirLen + 1 : 0);
   if (!scriptsDone_.insert(hostPath + '\n' + context).second) return;
-  files_.insert(hostPath);
+  Use(hostPath, hotspotScript ? FileUse::kHotspotScript : FileUse::kScript);
   scripts_.insert(hostPath);
   ++report_->scripts;
   DosFile* script = DosOpen(dosPath.c_str(), "r");
@@ -496,7 +467,11 @@ void ShowChecker::CheckScript(const Where& from, const std::string& dosPath, con
   }
   CheckFileText(hostPath, ReadRaw(dosPath));
   const Size outer = picture_;
+  const std::string outerScript = script_;
   picture_ = {};
+  script_ = hostPath;
+  texts_.insert(hostPath);
+  graph_.scripts.push_back({hostPath, dosPath, "", true});
   bool first = true;
   int unread = 0;  // lines of a hotspot script after its first
   ReadPieces(script, kLineBufferSize, Reason::kLineTooLong, hostPath, [&](const std::string& text, const LineSplit& split) {
@@ -512,6 +487,7 @@ void ShowChecker::CheckScript(const Where& from, const std::string& dosPath, con
     report_->Add(hostPath, 2, Reason::kHotspotScriptLines, {ShownName(dosPath), std::to_string(unread)});
   }
   picture_ = outer;
+  script_ = outerScript;
 }
 
 void ShowChecker::CheckLine(const std::string& hostPath, int32_t line, const std::string& text, bool first) {
@@ -642,12 +618,17 @@ void ShowChecker::CheckPicture(const Where& at, const std::string& name) {
   host = Locate(at, Reason::kPictureMissing, Reason::kPictureUnreadable, joined);
   picture_ = {};
   if (host.empty()) return;
-  if (files_.insert(host).second) ++report_->pictures;
+  if (Use(host, FileUse::kPicture)) ++report_->pictures;
   const PictureOutcome outcome = Outcome(joined, host);
   for (const Finding& finding : DescribePicture(ShownName(name), joined, host, outcome)) {
     report_->Add(at.path, at.line, finding.reason, finding.args);
   }
-  if (outcome.status == 0) picture_ = {outcome.keptWidth, outcome.keptHeight, ShownName(name)};
+  if (outcome.status == 0) {
+    picture_ = {outcome.keptWidth, outcome.keptHeight, ShownName(name), joined};
+    for (ShowGraph::Script& script : graph_.scripts) {
+      if (script.host == script_ && script.picture.empty()) script.picture = joined;
+    }
+  }
 }
 
 void ShowChecker::CheckDash(const Where& at, const std::string& line) {
@@ -688,11 +669,14 @@ void ShowChecker::CheckHotspotFile(const std::string& dosPath, const std::string
   const std::string key = hostPath + '\n' + context + '\n' + std::to_string(picture_.width) + "x" +
                           std::to_string(picture_.height) + "\n" + picture_.name;
   if (!scriptsDone_.insert(key).second) return;
-  files_.insert(hostPath);
+  Use(hostPath, FileUse::kHotspotFile);
   // The bytes as on disk, to tell the line of an offset. Entries come in file order, so the
   // count of line feeds moves on from the last entry's.
   const std::string raw = ReadRaw(dosPath);
   CheckFileText(hostPath, raw);
+  texts_.insert(hostPath);
+  graph_.jumps.push_back({script_, hostPath, picture_.dos, picture_.width, picture_.height, {}});
+  const size_t jump = graph_.jumps.size() - 1;
   const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
   size_t counted = 0;
   int32_t linesBefore = 1;
@@ -753,43 +737,39 @@ void ShowChecker::CheckHotspotFile(const std::string& dosPath, const std::string
     report_->Add(hostPath, 0, Reason::kHotspotEmpty, {ShownName(dosPath)});
     return;
   }
-  std::vector<Point> points;
+  std::vector<SpotPoint> points;
   for (const Spot& spot : spots) points.push_back({static_cast<double>(spot.x), static_cast<double>(spot.y)});
   const Size shown = picture_;
-  std::unordered_set<uint32_t> places;
+  const bool known = shown.width > 0 && shown.height > 0;
+  const std::vector<bool> chosen = known ? EverChosenSpots(points, shown.width, shown.height) : std::vector<bool>();
   std::unordered_map<std::string, std::string> located;  // joined path to host path
   for (size_t i = 0; i < spots.size(); ++i) {
     const Spot& spot = spots[i];
-    const bool known = shown.width > 0 && shown.height > 0;
-    // Distinct points lie at least a pixel apart, so a point of its own on the picture, its edges
-    // included, is nearest to the view's centre near it.
-    const bool inside = spot.x >= 0 && spot.y >= 0 && spot.x <= shown.width && spot.y <= shown.height;
-    const bool again = !places.insert(static_cast<uint32_t>(static_cast<uint16_t>(spot.x)) << 16 |
-                                      static_cast<uint16_t>(spot.y)).second;
     if (known && !(spot.x >= 0 && spot.y >= 0 && spot.x < shown.width && spot.y < shown.height)) {
       report_->Add(hostPath, spot.line, Reason::kHotspotOutside,
                    {std::to_string(spot.x) + "," + std::to_string(spot.y) + " " + ShownName(spot.name),
                     std::to_string(shown.width), std::to_string(shown.height), shown.name});
     }
-    // A point of its own on the picture is chosen with the view's centre near it, and one at the
-    // place of an earlier point never is; only the points outside need their cells measured.
-    if (known && (again || (!inside && !EverChosen(points, i, shown.width, shown.height)))) {
+    if (known && !chosen[i]) {
       report_->Add(hostPath, spot.line, Reason::kHotspotUnreachable,
                    {std::to_string(spot.x) + "," + std::to_string(spot.y) + " " + ShownName(spot.name),
                     std::to_string(shown.width), std::to_string(shown.height), shown.name});
     }
     const Where at{hostPath, spot.line};
+    graph_.jumps[jump].spots.push_back({spot.x, spot.y, ""});
     std::string joined;
     if (!Join(at, spot.name, &joined)) continue;
     // Many points lead to the same few scripts: each is looked for once.
     const auto cached = located.find(joined);
     if (cached != located.end()) {
+      graph_.jumps[jump].spots.back().target = cached->second;
       CheckScript(at, joined, cached->second, true);
       continue;
     }
     const std::string found = Locate(at, Reason::kHotspotScriptMissing, Reason::kFileUnreadable, joined);
     if (found.empty()) continue;
     located.emplace(joined, found);
+    graph_.jumps[jump].spots.back().target = found;
     CheckScript(at, joined, found, true);
   }
   picture_ = shown;

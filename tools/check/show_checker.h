@@ -12,6 +12,7 @@
 
 #include "tools/check/picture_probe.h"
 #include "tools/check/report.h"
+#include "tools/check/show_graph.h"
 
 // The arguments of a play run that decide what the player reads.
 struct ShowSetup {
@@ -44,6 +45,9 @@ std::string WithoutLineEnd(const std::string& text);
 // what the running player's state says about the load that just failed (playing).
 enum class PictureSource { kLoad, kPlayerState };
 
+// What the show uses a file it reads for.
+enum class FileUse { kList, kScript, kHotspotScript, kPicture, kHotspotFile };
+
 struct DosFile;
 struct LineFinding;
 struct LineSplit;
@@ -63,6 +67,14 @@ class ShowChecker {
   void CheckScriptOpen(const std::string& hostPath, int32_t line, const std::string& dosPath);
 
   const std::set<std::string>& files() const { return files_; }
+  // Each of files() with what it is first used for.
+  const std::map<std::string, FileUse>& uses() const { return uses_; }
+  // The text files the show's reading went through (list, scripts, hotspot files).
+  const std::set<std::string>& texts() const { return texts_; }
+  const ShowGraph& graph() const { return graph_; }
+  // Called at the end of CheckShow while the show's drives are still mapped and its pictures
+  // can be loaded: for the map of the show.
+  void AtEnd(std::function<void(const ShowChecker&)> atEnd) { atEnd_ = std::move(atEnd); }
 
  private:
   struct Where {
@@ -73,6 +85,7 @@ class ShowChecker {
     int16_t width = 0;
     int16_t height = 0;
     std::string name;
+    std::string dos;
   };
 
   // Reads a text file in pieces of at most bufferSize - 1 characters, as the player does,
@@ -98,12 +111,19 @@ class ShowChecker {
   // Finds a file the player opens; reports one that cannot be opened. "" when it cannot.
   std::string Locate(const Where& at, Reason missing, Reason unreadable, const std::string& dosPath);
   PictureOutcome Outcome(const std::string& dosPath, const std::string& hostPath);
+  // Adds a host file read to files(); true when it is new there.
+  bool Use(const std::string& hostPath, FileUse use);
 
   Report* report_;
   PictureSource pictures_;
   std::set<std::string> files_;
+  std::map<std::string, FileUse> uses_;
   std::set<std::string> utf8Files_;
-  std::set<std::string> scripts_;                     // host paths of the scripts read                   // told of once as UTF-8
+  std::set<std::string> scripts_;                     // host paths of the scripts read
+  std::set<std::string> texts_;
+  ShowGraph graph_;
+  std::string script_;                                // host path of the script being read
+  std::function<void(const ShowChecker&)> atEnd_;                   // told of once as UTF-8
   std::set<std::string> scriptsDone_;                 // host path and folder context
   std::map<std::string, PictureOutcome> loads_;       // by host path
   Size picture_;                                      // the picture the current script shows
