@@ -13,6 +13,9 @@
 #                     build-fuzz, run each for SECONDS (fuzz/run.sh says what it checks)
 #   ./build.sh web    install what is missing (.ci/packages-play and -web), build the web
 #                     player with Emscripten and write its static site into build-web/site
+#   ./build.sh deb    install what is missing (.ci/packages-play, -web and -deb), build the web
+#                     player's site and the program in build-deb, make the Debian package there
+#                     (cpack -G DEB) and check it with lintian
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=${FLIPSHOW_JOBS:-$(nproc 2>/dev/null || echo 2)}  # FLIPSHOW_JOBS: how many at once (default: every core)
@@ -109,8 +112,17 @@ case "${1:-}" in
     install_missing play web
     cmake -DBUILD_DIR=build-web -DJOBS="$jobs" -P cmake/92-web.cmake
     ;;
+  deb)
+    install_missing play web deb
+    cmake -DBUILD_DIR=build-web -DJOBS="$jobs" -P cmake/92-web.cmake
+    cmake -S . -B build-deb -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DFLIPSHOW_BENCH=OFF \
+      -DFLIPSHOW_WEB_SITE="$PWD/build-web/site"
+    cmake --build build-deb -j "$jobs"
+    (cd build-deb && cpack -G DEB)
+    lintian --fail-on error build-deb/flipshow_*.deb
+    ;;
   *)
-    echo "usage: ./build.sh test | reduced | demo | fuzz SECONDS | web" >&2
+    echo "usage: ./build.sh test | reduced | demo | fuzz SECONDS | web | deb" >&2
     exit 2
     ;;
 esac

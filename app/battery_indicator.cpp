@@ -4,10 +4,11 @@
 #include "platform/dos/heap.h"
 #include "platform/host/services.h"
 
-namespace {
-
 const char kLibraryOnI[] = "I:\\UNISHELL.DLL";
 const char kLibraryOnJ[] = "J:\\UNISHELL.DLL";
+
+namespace {
+
 constexpr uint32_t kLargestBuffer = 65535;
 
 const char* ResourceFor(int16_t state) {

@@ -3,12 +3,27 @@
 //   a 6000 x 4000 (24-megapixel) JPEG fitted to 640 x 240, beside libjpeg's full decode of it.
 // Both sides start from the file's bytes in memory or the page cache; the conversion also
 // writes its file (beside its target, then renamed over it).
+// And the converter as a user runs it, a process each time (flipshow-convert, the program
+// `flipshow convert` is):
+//   a 4000 x 3000 photo as a PNG fitted to 640 x 240, its time and peak memory, beside PIL
+//   (Debian's python3-pil) doing the same job: open, luminance, resample, four dithered grays,
+//   a file written; PIL's time is taken inside Python, its start-up left out;
+//   100 photos converted into a folder by one process on every core, beside one process a
+//   photo run on every core at once (xargs -P).
+// The machine (processor, cores) is printed with the figures.
 #include <benchmark/benchmark.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <jpeglib.h>  // after <cstdio>: it uses FILE
@@ -19,6 +34,9 @@
 #include <stb/stb_image.h>
 
 #include "bench/paired.h"
+#ifdef FLIPSHOW_CONVERT_BINARY
+#include "tests/tools/picture_inputs.h"
+#endif
 #include "tools/convert/convert.h"
 #include "tools/convert/magick_encode.h"
 #include "tools/picture_writer.h"
@@ -146,6 +164,184 @@ void BM_Paired_JpegFitted_OverFullJpegDecode(benchmark::State& state) {
               DecodeJpegFully);
 }
 
+// The processor's name and the cores, beside every figure.
+const bool kMachinePrinted = [] {
+  std::ifstream cpuinfo("/proc/cpuinfo");
+  std::string line, model = "unknown";
+  while (std::getline(cpuinfo, line)) {
+    if (line.rfind("model name", 0) == 0) {
+      model = line.substr(line.find(':') + 2);
+      break;
+    }
+  }
+  benchmark::AddCustomContext("processor", model);
+  benchmark::AddCustomContext("cores", std::to_string(std::thread::hardware_concurrency()));
+  return true;
+}();
+
+// --- Whole processes -------------------------------------------------------------------------
+// Built where the tests' picture writers are (a build with BUILD_TESTING).
+#ifdef FLIPSHOW_CONVERT_BINARY
+
+struct ProcessRun {
+  double seconds = 0;
+  long peakKiB = 0;
+};
+
+// The folder of the processes' files, removed at exit.
+const std::string& ProcessDir();
+
+// Runs a program to its end (its output thrown away); its wall time and, with `peak`, its peak
+// memory, which GNU time (a small process) reads: a child of this one would count the pages it
+// shares with the benchmark before it starts the program.
+ProcessRun RunProcess(std::vector<std::string> argv, bool peak = false) {
+  const std::string peakFile = ProcessDir() + "/peak.txt";
+  if (peak) argv.insert(argv.begin(), {"/usr/bin/time", "-q", "-f", "%M", "-o", peakFile});
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    std::freopen("/dev/null", "w", stdout);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "%s failed\n", argv[0].c_str());
+    std::abort();
+  }
+  long peakKiB = 0;
+  if (peak) std::ifstream(peakFile) >> peakKiB;
+  return {seconds, peakKiB};
+}
+
+std::string processDir;
+void RemoveProcessDir() {
+  if (!processDir.empty() && std::system(("rm -rf '" + processDir + "'").c_str()) != 0) std::perror("rm");
+}
+
+const std::string& ProcessDir() {
+  if (processDir.empty()) {
+    char pattern[] = "/tmp/flipshow_convert_processes_XXXXXX";
+    if (mkdtemp(pattern) == nullptr) std::abort();
+    processDir = pattern;
+    std::atexit(RemoveProcessDir);
+  }
+  return processDir;
+}
+
+const std::string& PhotoPng() {
+  static const std::string path = [] {
+    const std::string p = ProcessDir() + "/photo4000.png";
+    if (!WritePictureFile(p, PngFile(DetailedPhoto(4000, 3000), 3))) std::abort();
+    return p;
+  }();
+  return path;
+}
+
+// PIL's part: the job's time inside Python, printed in seconds.
+constexpr const char* kPilJob =
+    "import sys, time\n"
+    "from PIL import Image\n"
+    "t = time.perf_counter()\n"
+    "im = Image.open(sys.argv[1]).convert('L')\n"
+    "im.thumbnail((640, 240), Image.Resampling.LANCZOS)\n"
+    "pal = Image.new('P', (1, 1))\n"
+    "pal.putpalette([0, 0, 0, 85, 85, 85, 170, 170, 170, 255, 255, 255] + [0] * 756)\n"
+    "im.convert('RGB').quantize(palette=pal, dither=Image.Dither.FLOYDSTEINBERG).save(sys.argv[2])\n"
+    "print(time.perf_counter() - t)\n";
+
+struct PilRun {
+  double job = 0;      // the job's time inside Python
+  double process = 0;  // the whole process's, Python's start-up with it
+};
+
+PilRun RunPil(const std::string& in, const std::string& out) {
+  const std::string script = ProcessDir() + "/pil_job.py";
+  std::ofstream(script) << kPilJob;
+  const auto start = std::chrono::steady_clock::now();
+  FILE* pipe = popen(("/usr/bin/python3 '" + script + "' '" + in + "' '" + out + "'").c_str(), "r");
+  PilRun run;
+  if (pipe == nullptr || std::fscanf(pipe, "%lf", &run.job) != 1 || pclose(pipe) != 0) {
+    std::fprintf(stderr, "PIL (python3-pil) could not run\n");
+    std::abort();
+  }
+  run.process = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return run;
+}
+
+void BM_Process_PhotoPngFitted_OverPil(benchmark::State& state) {
+  const std::string& png = PhotoPng();
+  double ours = 0, pil = 0, pilProcess = 0;
+  long peak = 0;
+  for (auto _ : state) {
+    const PilRun run = RunPil(png, ProcessDir() + "/pil.bmp");
+    pil += run.job;
+    pilProcess += run.process;
+    const ProcessRun convert =
+        RunProcess({FLIPSHOW_CONVERT_BINARY, "--fit", "640x240", png, ProcessDir() + "/PHOTO.MGB"}, true);
+    ours += convert.seconds;
+    peak = std::max(peak, convert.peakKiB);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["convert_ms"] = 1000 * ours / n;
+  state.counters["pil_ms"] = 1000 * pil / n;
+  state.counters["pil_process_ms"] = 1000 * pilProcess / n;
+  state.counters["pil_over_convert"] = pil / ours;  // the goal: at least 1.2
+  state.counters["peak_MB"] = peak / 1024.0;       // the goal: under 40
+}
+
+// 100 photos of 2000 x 1500 as JPEG, and one as PNG in ten.
+const std::vector<std::string>& BatchPhotos() {
+  static const std::vector<std::string> photos = [] {
+    std::vector<std::string> paths;
+    const std::string dir = ProcessDir() + "/photos";
+    if (mkdir(dir.c_str(), 0755) != 0) std::abort();
+    for (int i = 0; i < 100; ++i) {
+      const RgbaPicture photo = PhotoLike(2000, 1500, static_cast<uint32_t>(i + 1));
+      const std::string path = dir + "/photo" + std::to_string(i) + (i % 10 == 0 ? ".png" : ".jpg");
+      if (!WritePictureFile(path, i % 10 == 0 ? PngFile(photo, 3) : MagickFile(photo, "JPEG", 85))) std::abort();
+      paths.push_back(path);
+    }
+    return paths;
+  }();
+  return photos;
+}
+
+void BM_Process_BatchOf100_OverXargsP(benchmark::State& state) {
+  const std::vector<std::string>& photos = BatchPhotos();
+  const std::string one = ProcessDir() + "/batch", each = ProcessDir() + "/each";
+  mkdir(one.c_str(), 0755);
+  mkdir(each.c_str(), 0755);
+  const std::string list = ProcessDir() + "/photos.txt";
+  {
+    std::ofstream out(list);
+    for (const std::string& p : photos) out << p << "\n";
+  }
+  const std::string cores = std::to_string(std::thread::hardware_concurrency());
+  double batch = 0, xargs = 0;
+  for (auto _ : state) {
+    std::vector<std::string> args = {FLIPSHOW_CONVERT_BINARY, "--to", "mgb", "--fit", "640x240"};
+    args.insert(args.end(), photos.begin(), photos.end());
+    args.push_back(one);
+    batch += RunProcess(args).seconds;
+    xargs += RunProcess({"sh", "-c", "xargs -P " + cores + " -I{} " + FLIPSHOW_CONVERT_BINARY + " --to mgb --fit 640x240 {} " +
+                                         each + " < " + list})
+                 .seconds;
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["batch_ms"] = 1000 * batch / n;
+  state.counters["xargs_ms"] = 1000 * xargs / n;
+  state.counters["ratio"] = batch / xargs;  // the goal: at most 1.15
+}
+
+BENCHMARK(BM_Process_PhotoPngFitted_OverPil)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Process_BatchOf100_OverXargsP)->Unit(benchmark::kMillisecond)->Iterations(3);
+#endif
 BENCHMARK(BM_Convert_PngToCodedMgb)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Convert_PngDecodeAlone)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Convert_JpegFitted)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,5 @@
 # flipshow convert (tools/convert/, FLIPSHOW_CONVERT): pictures into the player's BMP and MGB
-# files and PNG previews. Its decoders' libraries (libjpeg, GraphicsMagick) are never linked
+# files and PNG previews. Its decoders' libraries (libjpeg, libspng, libwebp, libheif, GraphicsMagick) are never linked
 # into the program: the converter is a module, flipshow-convert.so beside it (and in
 # lib/flipshow/ when installed), that holds the player's loader and every library it needs,
 # and that only `flipshow convert` loads. Targets:
@@ -12,10 +12,11 @@ set(convert_default ON)
 if(CMAKE_CROSSCOMPILING)
   set(convert_default OFF)
 endif()
-option(FLIPSHOW_CONVERT "Build flipshow convert: a module, loaded by that verb alone, with libjpeg and GraphicsMagick"
+option(FLIPSHOW_CONVERT "Build flipshow convert: a module, loaded by that verb alone, with its decoders' libraries"
        ${convert_default})
 
-set(convert_test_sources convert_cli_test.cpp convert_fixture.cpp convert_input_test.cpp convert_options_test.cpp
+set(convert_test_sources convert_bounds_test.cpp convert_cli_test.cpp convert_fixture.cpp convert_formats_test.cpp
+    convert_input_test.cpp convert_options_test.cpp
     convert_output_test.cpp picture_inputs.cpp)
 list(TRANSFORM convert_test_sources PREPEND ${CMAKE_SOURCE_DIR}/tests/tools/)
 if(NOT FLIPSHOW_CONVERT)
@@ -43,11 +44,23 @@ if(NOT JPEG_FOUND OR NOT GRAPHICSMAGICK_FOUND OR NOT FLIPSHOW_STB_INCLUDE)
                       "libjpeg62-turbo-dev, libgraphicsmagick1-dev and libstb-dev, or configure with "
                       "-DFLIPSHOW_CONVERT=OFF")
 endif()
+pkg_check_modules(SPNG IMPORTED_TARGET spng)
+pkg_check_modules(WEBP IMPORTED_TARGET libwebp libwebpdemux)
+pkg_check_modules(HEIF IMPORTED_TARGET libheif)
+if(NOT SPNG_FOUND OR NOT WEBP_FOUND OR NOT HEIF_FOUND)
+  message(FATAL_ERROR "flipshow convert needs libspng, libwebp and libheif: install the Debian packages "
+                      "libspng-dev, libwebp-dev and libheif-dev, or configure with -DFLIPSHOW_CONVERT=OFF")
+endif()
 find_package(Threads REQUIRED)
 
 file(GLOB convert_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/convert/*.cpp)
 list(REMOVE_ITEM convert_sources ${CMAKE_SOURCE_DIR}/tools/convert/module.cpp ${CMAKE_SOURCE_DIR}/tools/convert/main.cpp)
-set(convert_libraries PkgConfig::JPEG PkgConfig::GRAPHICSMAGICK PkgConfig::PNG Threads::Threads)
+# libheif and GraphicsMagick are loaded when a picture needs them (they bring the libraries of
+# many codecs, which would hold up every run): only their headers are used here.
+add_library(flipshow_convert_loaded_headers INTERFACE)
+target_include_directories(flipshow_convert_loaded_headers INTERFACE ${HEIF_INCLUDE_DIRS} ${GRAPHICSMAGICK_INCLUDE_DIRS})
+set(convert_libraries PkgConfig::JPEG PkgConfig::PNG PkgConfig::SPNG PkgConfig::WEBP flipshow_convert_loaded_headers
+    ${CMAKE_DL_LIBS} Threads::Threads)
 
 add_library(flipshow_convert STATIC ${convert_sources})
 target_include_directories(flipshow_convert PUBLIC ${CMAKE_SOURCE_DIR} ${FLIPSHOW_STB_INCLUDE})
@@ -88,7 +101,8 @@ set_target_properties(flipshow-convert PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMA
 # directory).
 function(flipshow_convert_users)
   if(TARGET test_tools)
-    target_link_libraries(test_tools PRIVATE flipshow_convert)
+    find_package(ZLIB REQUIRED)
+    target_link_libraries(test_tools PRIVATE flipshow_convert ZLIB::ZLIB)
     target_compile_definitions(test_tools PRIVATE
       FLIPSHOW_CONVERT_BINARY="$<TARGET_FILE:flipshow-convert>"
       FLIPSHOW_CONVERT_MODULE_FILE="$<TARGET_FILE:flipshow_convert_module>")
@@ -96,6 +110,13 @@ function(flipshow_convert_users)
   endif()
   if(TARGET flipshow_bench)
     target_link_libraries(flipshow_bench PRIVATE flipshow_convert)
+    # The benchmarks of whole processes make their photos with the tests' picture writers.
+    if(TARGET flipshow_test_support)
+      target_sources(flipshow_bench PRIVATE ${CMAKE_SOURCE_DIR}/tests/tools/picture_inputs.cpp)
+      target_link_libraries(flipshow_bench PRIVATE flipshow_test_support)
+      target_compile_definitions(flipshow_bench PRIVATE FLIPSHOW_CONVERT_BINARY="$<TARGET_FILE:flipshow-convert>")
+      add_dependencies(flipshow_bench flipshow-convert)
+    endif()
   endif()
 endfunction()
 cmake_language(DEFER CALL flipshow_convert_users)

@@ -3,7 +3,10 @@
 # ${CMAKE_BINARY_DIR}/site that any static web server serves:
 #   index.html, player.js, zip.js, style.css   the page (web/)
 #   flipshow.js, flipshow.wasm                 the player
-#   demo.zip                                   the demo show's drives, as the demo target assembles them
+#   demo.zip                                   the demo show's drives, as the demo target assembles them,
+#                                              its pictures all coded MGB files (demo_gen --mgb)
+#                                              that show the same gray levels, and the scripts
+#                                              naming them so: a quarter of the bytes to fetch
 # Waiting hands control back to the browser through Asyncify, so the player's own loop runs
 # unchanged. Emscripten's ports (its SDL2, zlib, libpng) are not used: the page draws, sounds
 # and unzips with the browser's own means.
@@ -16,6 +19,18 @@
 set(FLIPSHOW_EMCC_NODE_PATH /usr/share/nodejs)
 if(NOT "$ENV{NODE_PATH}" STREQUAL "")
   string(APPEND FLIPSHOW_EMCC_NODE_PATH ":$ENV{NODE_PATH}")
+endif()
+
+if(CMAKE_SCRIPT_MODE_FILE AND REWRITE_SCRIPTS)
+  # cmake -DREWRITE_SCRIPTS=FOLDER -P 92-web.cmake: the scripts in FOLDER name X.MGB for each
+  # picture X.BMP.
+  file(GLOB scripts ${REWRITE_SCRIPTS}/*.TXT)
+  foreach(script ${scripts})
+    file(READ ${script} text)
+    string(REPLACE ".BMP" ".MGB" text "${text}")
+    file(WRITE ${script} "${text}")
+  endforeach()
+  return()
 endif()
 
 if(CMAKE_SCRIPT_MODE_FILE)
@@ -85,11 +100,16 @@ add_custom_command(
   DEPENDS ${web_page}
   COMMENT "Copying the web page into ${FLIPSHOW_SITE}"
   VERBATIM)
-# Zipped on every build, from the show as demo_drives left it.
+# Zipped on every build, from the show as demo_drives left it with its pictures made MGB.
+set(web_demo ${CMAKE_BINARY_DIR}/web-demo-drives)
 add_custom_target(web_site ALL
-  COMMAND ${CMAKE_COMMAND} -E rm -f ${FLIPSHOW_SITE}/demo.zip
-  COMMAND ${CMAKE_COMMAND} -E tar cf ${FLIPSHOW_SITE}/demo.zip --format=zip -- .
-  WORKING_DIRECTORY ${FLIPSHOW_DEMO_DRIVES}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${web_demo} ${FLIPSHOW_SITE}/demo.zip
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${FLIPSHOW_DEMO_DRIVES} ${web_demo}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${web_demo}/A/SHOWS/PIC
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${web_demo}/A/SHOWS/PIC
+  COMMAND demo_gen --mgb ${web_demo}/A/SHOWS/PIC
+  COMMAND ${CMAKE_COMMAND} -DREWRITE_SCRIPTS=${web_demo}/A/SHOWS -P ${CMAKE_CURRENT_LIST_FILE}
+  COMMAND ${CMAKE_COMMAND} -E chdir ${web_demo} ${CMAKE_COMMAND} -E tar cf ${FLIPSHOW_SITE}/demo.zip --format=zip -- .
   DEPENDS ${site_page}
   BYPRODUCTS ${FLIPSHOW_SITE}/demo.zip
   COMMENT "Zipping the demo show into ${FLIPSHOW_SITE}/demo.zip"

@@ -1,5 +1,6 @@
 #include "frontend/named_output.h"
 
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,6 +43,23 @@ void Interrupted(int sig) {
   errno = saved;
 }
 
+// Between Prepare and the naming of the file, the interruptions wait: one that came while the
+// file was being made would find it not yet named.
+thread_local bool heldBack = false;
+thread_local sigset_t maskBefore;
+
+void HoldInterruptions() {
+  sigset_t hold;
+  sigemptyset(&hold);
+  for (int sig : kInterruptions) sigaddset(&hold, sig);
+  heldBack = pthread_sigmask(SIG_BLOCK, &hold, &maskBefore) == 0;
+}
+
+void LetInterruptionsThrough() {
+  if (heldBack) pthread_sigmask(SIG_SETMASK, &maskBefore, nullptr);
+  heldBack = false;
+}
+
 EndWatcher& Watcher() {
   static EndWatcher watcher;
   return watcher;
@@ -52,6 +70,7 @@ std::string Reason(int error) { return std::strerror(error != 0 ? error : EIO); 
 }  // namespace
 
 void PrepareForInterruption(NamedOutputLife life) {
+  HoldInterruptions();
   std::lock_guard<std::mutex> lock(trackedMutex);
   if (life == NamedOutputLife::kLong) Watcher().Start();
   if (trackedCount++ != 0) return;
@@ -66,18 +85,21 @@ void PrepareForInterruption(NamedOutputLife life) {
 }
 
 void RemoveOnInterruption(const std::string& temporary, NamedOutputLife life) {
-  std::lock_guard<std::mutex> lock(trackedMutex);
-  if (life == NamedOutputLife::kLong) Watcher().Add(temporary);
-  if (temporary.size() >= PATH_MAX) return;
-  for (Slot& slot : slots) {
-    if (slot.used.load()) continue;
-    std::memcpy(slot.path, temporary.c_str(), temporary.size() + 1);
-    slot.used.store(true);
-    return;
+  {
+    std::lock_guard<std::mutex> lock(trackedMutex);
+    if (life == NamedOutputLife::kLong) Watcher().Add(temporary);
+    for (Slot& slot : slots) {
+      if (slot.used.load() || temporary.size() >= PATH_MAX) continue;
+      std::memcpy(slot.path, temporary.c_str(), temporary.size() + 1);
+      slot.used.store(true);
+      break;
+    }
   }
+  LetInterruptionsThrough();
 }
 
 void ForgetOnInterruption(const std::string& temporary) {
+  LetInterruptionsThrough();
   std::lock_guard<std::mutex> lock(trackedMutex);
   for (Slot& slot : slots) {
     if (slot.used.load() && temporary == slot.path) {

@@ -19,8 +19,9 @@ enum class NamedOutputLife {
 };
 
 // For code that makes its own temporary file: Prepare before it is made (an interruption
-// from then on is caught), Remove once it has its name (removed on an interruption and, for
-// kLong, after any end), Forget when it is renamed or gone, or ("") was never made.
+// from then on is caught, and waits until the file is named), Remove once it has its name
+// (removed on an interruption and, for kLong, after any end), Forget when it is renamed or
+// gone, or ("") was never made.
 void PrepareForInterruption(NamedOutputLife life);
 void RemoveOnInterruption(const std::string& temporary, NamedOutputLife life);
 void ForgetOnInterruption(const std::string& temporary);

@@ -10,6 +10,7 @@
 #include "frontend/options.h"
 #include "frontend/run.h"
 #include "tools/check/check_main.h"
+#include "tools/share/share_verbs.h"
 
 namespace {
 
@@ -53,6 +54,11 @@ int ConvertVerb(std::span<const std::string> args) {
   return status;
 }
 
+// flipshow pack, publish, thumbnail: a show shared as one file, a web page, a preview.
+int PackVerb(std::span<const std::string> args) { return PackMain({args.begin(), args.end()}); }
+int PublishVerb(std::span<const std::string> args) { return PublishMain({args.begin(), args.end()}); }
+int ThumbnailVerb(std::span<const std::string> args) { return ThumbnailMain({args.begin(), args.end()}); }
+
 const Verb kVerbs[] = {
     {nullptr, "play picture scripts, in a window or headless", PlayMain,
      [] { return VerbOptionInfos(PlayOptions()); }},
@@ -62,6 +68,12 @@ const Verb kVerbs[] = {
      NewShowOptionInfos},
     {"convert", "make pictures into the player's BMP and MGB files, in its four grays and at a size it shows, "
                 "or into PNG previews of them", ConvertVerb},
+    {"pack", "check a show and write one zip (.fsz) of exactly the files it uses, the same bytes every time",
+     PackVerb, PackOptionInfos},
+    {"publish", "write a folder of static web files (or one page) that plays the show in a browser", PublishVerb,
+     PublishOptionInfos},
+    {"thumbnail", "draw a show's poster or a picture as a PNG preview for a file manager", ThumbnailVerb,
+     ThumbnailOptionInfos},
 };
 
 }  // namespace

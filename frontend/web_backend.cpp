@@ -2,11 +2,13 @@
 
 #include <emscripten.h>
 
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <string_view>
 
 #include "frontend/power_level.h"
+#include "platform/host/host_state.h"
 #include "platform/host/messages.h"
 #include "platform/host/runtime.h"
 #include "platform/host/screen.h"
@@ -183,12 +185,26 @@ bool WebBackend::Key(const char* domKey, bool shift, bool ctrl, bool repeat) {
   }
   const std::string_view name(domKey);
   alt_.OtherPressed(name == "Shift" || name == "Control", repeat);
-  if (key == 0) return false;
+  if (key == 0) return HostScreenKey(domKey, repeat);
   if (repeat && !repeats) return true;
   HostInput input;
   input.key = key;
   input.shift = shift;
   input.ctrl = ctrl;
+  inputs_.push_back(input);
+  return true;
+}
+
+// While the host's own screen shows, any key hands control back, a letter as well as a key
+// the player knows: it reaches the host's loop and never the player.
+bool WebBackend::HostScreenKey(const char* domKey, bool repeat) {
+  if (host.hostScreenDepth == 0 || repeat || domKey[0] == '\0') return false;
+  if (std::strcmp(domKey, "Shift") == 0 || std::strcmp(domKey, "Control") == 0 || std::strcmp(domKey, "Meta") == 0) {
+    return false;
+  }
+  HostInput input;
+  const unsigned char first = static_cast<unsigned char>(domKey[0]);
+  input.key = domKey[1] == '\0' && first < 0x80 ? static_cast<uint16_t>(std::toupper(first)) : kKeyEnter;
   inputs_.push_back(input);
   return true;
 }

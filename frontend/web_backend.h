@@ -60,6 +60,8 @@ class WebBackend : public Backend {
   double Elapsed() const;
   void Yield(double ms);
   void ShowIfChanged();
+  // A key the player has no use for, taken while the host's own screen shows.
+  bool HostScreenKey(const char* domKey, bool repeat);
 
   WebSettings settings_;
   double start_ = 0;

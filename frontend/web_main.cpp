@@ -11,6 +11,9 @@
 #include "frontend/options.h"
 #include "frontend/play_program.h"
 #include "frontend/web_backend.h"
+#include "platform/dos/cp932.h"
+#include "platform/host/runtime.h"
+#include "platform/host/services.h"
 #include "show/archive_rules.h"
 #include "show/web_show.h"
 #include "script/launch_files.h"
@@ -22,6 +25,18 @@ WebShow show;          // the drives of the show laid out last
 InflateBudget budget;  // what the page has inflated of the zip it unpacks
 bool playing = false;  // the player is running (and waiting, whenever the page runs)
 std::string answer;    // what the last call gave back as text
+std::string painted;   // the texts of the last paint, CP932, one line each
+std::string shownTexts;  // the same as UTF-8, as flipshow_screen_texts() gave them
+
+// Keeps the texts a paint draws (the title screen's lines), for the page's words of the screen.
+void KeepPaintedTexts(const HostCallRecord& call, void*) {
+  if (call.number == kHostBeginPaint) {
+    painted.clear();
+  } else if (call.number == kHostTextOut && !call.texts.empty() && call.args.size() >= 4 && call.args[3] > 0) {
+    painted.append(call.texts[0], 0, static_cast<size_t>(call.args[3]));
+    painted += '\n';
+  }
+}
 
 }  // namespace
 
@@ -68,9 +83,12 @@ EMSCRIPTEN_KEEPALIVE int flipshow_play(int grayPalette, int mute) {
   const std::string program = Options().program;  // the default program path, ASCII and so CP932
   backend.Start(WebSettings{grayPalette != 0 ? Palette::kGray : Palette::kLcd, mute != 0});
   BeginPlay(&backend);
+  painted.clear();
+  HostSetCallSink(KeepPaintedTexts, nullptr);
   playing = true;
   const int16_t exitValue = PlayProgram(program);
   playing = false;
+  HostSetCallSink(nullptr, nullptr);
   EndPlay();
   return static_cast<uint8_t>(exitValue);
 }
@@ -101,6 +119,12 @@ EMSCRIPTEN_KEEPALIVE int flipshow_idle() { return static_cast<int>(backend.IdleW
 // player writes it when it ends, so that the script chosen is remembered.
 EMSCRIPTEN_KEEPALIVE void flipshow_save_state() {
   if (playing) SaveState();
+}
+
+// The texts the last paint drew, as UTF-8, one line each ("" when it drew none).
+EMSCRIPTEN_KEEPALIVE const char* flipshow_screen_texts() {
+  if (!Cp932ToUtf8(painted, &shownTexts)) shownTexts.clear();
+  return shownTexts.c_str();
 }
 
 }  // extern "C"

@@ -121,6 +121,30 @@ bool PnmStart(const uint8_t* head, size_t got) {
   return got >= 3 && head[0] == 'P' && head[1] >= '1' && head[1] <= '7' &&
          (head[2] == ' ' || head[2] == '\t' || head[2] == '\r' || head[2] == '\n' || head[2] == '#');
 }
+bool WebpStart(const uint8_t* head, size_t got) {
+  return StartsWith(head, got, "RIFF", 4) && got >= 12 && std::memcmp(head + 8, "WEBP", 4) == 0;
+}
+// An ISO media file whose "ftyp" box names one of these brands, as its major brand or among
+// the compatible brands the head holds.
+bool IsoBrandStart(const uint8_t* head, size_t got, const char* const* brands) {
+  if (got < 12 || std::memcmp(head + 4, "ftyp", 4) != 0) return false;
+  const uint32_t box = static_cast<uint32_t>(head[0]) << 24 | static_cast<uint32_t>(head[1]) << 16 |
+                       static_cast<uint32_t>(head[2]) << 8 | head[3];
+  for (size_t at = 8; at + 4 <= got && at + 4 <= box; at += at == 8 ? 8 : 4) {
+    for (const char* const* brand = brands; *brand != nullptr; ++brand) {
+      if (std::memcmp(head + at, *brand, 4) == 0) return true;
+    }
+  }
+  return false;
+}
+bool AvifStart(const uint8_t* head, size_t got) {
+  static const char* const kBrands[] = {"avif", "avis", nullptr};
+  return IsoBrandStart(head, got, kBrands);
+}
+bool HeifStart(const uint8_t* head, size_t got) {
+  static const char* const kBrands[] = {"heic", "heix", "heim", "heis", "hevc", "hevx", "mif1", "msf1", nullptr};
+  return IsoBrandStart(head, got, kBrands);
+}
 bool NoStart(const uint8_t*, size_t) { return false; }
 
 // The width and height fields, their low 16 bits read as signed numbers.
@@ -163,6 +187,10 @@ const PictureKind kPictureKinds[] = {
     {"GIF", {".GIF"}, PictureUse::kConverted, false, GifStart, nullptr, GifSize},
     {"PNM", {".PNM", ".PBM", ".PGM", ".PPM"}, PictureUse::kConverted, false, PnmStart, nullptr, nullptr},
     {"TGA", {".TGA"}, PictureUse::kConverted, false, NoStart, nullptr, nullptr},
+    {"WebP", {".WEBP"}, PictureUse::kConverted, false, WebpStart, nullptr, nullptr},
+    // Before HEIF, whose generic brand an AVIF file may list too.
+    {"AVIF", {".AVIF"}, PictureUse::kConverted, false, AvifStart, nullptr, nullptr},
+    {"HEIF", {".HEIC", ".HEIF", ".HIF"}, PictureUse::kConverted, false, HeifStart, nullptr, nullptr},
 };
 const int kPictureKindCount = static_cast<int>(sizeof kPictureKinds / sizeof kPictureKinds[0]);
 

@@ -115,13 +115,15 @@ bool ParseSlideshowFit(const std::string& text, std::string* fit, std::string* e
   return true;
 }
 
+// A picture by the name endings of the table of picture kinds, or by the first bytes of a kind
+// only the converter reads, or of a BMP.
 bool IsPictureFile(const std::string& path) {
   // By the picture kinds' name endings, with more of a name before the ending.
   const std::string name = fs::path(path).filename().string();
   if (name.size() > 1 && KindByName(name.c_str() + 1) != nullptr) return true;
-  const std::string head = Head(path, 18);
-  return head.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0 || head.compare(0, 3, "\xFF\xD8\xFF") == 0 ||
-         head.compare(0, 4, "GIF8") == 0 || IsBmpStart(head);
+  const std::string head = Head(path, kSizeHeadBytes);
+  const PictureKind* kind = KindByBytes(reinterpret_cast<const uint8_t*>(head.data()), head.size());
+  return kind != nullptr && (kind->use == PictureUse::kConverted || (std::string(kind->name) == "BMP" && IsBmpStart(head)));
 }
 
 bool PlayerReadsAsItIs(const std::string& path, std::string* what) {

@@ -60,7 +60,9 @@ bool ReadZipDirectory(std::string_view zip, std::vector<ZipEntry>* entries, std:
     }
   }
   if (!found) {
-    *reason = "it is not a zip archive";
+    // A zip starts with a local header: one that has it but no end record was cut short.
+    *reason = b.size() >= 4 && b.U32(0) == kLocalHeader ? "it is cut short: the end of the zip (its directory) is missing"
+                                                        : "it is not a zip archive";
     return false;
   }
   const uint16_t count = b.U16(end + 10);

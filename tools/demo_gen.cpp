@@ -1,6 +1,9 @@
 // Build-time generator of the demo show's pictures.
 //
-//   demo_gen OUTDIR   writes every picture the demo scripts name into OUTDIR
+//   demo_gen OUTDIR          writes every picture the demo scripts name into OUTDIR
+//   demo_gen --mgb OUTDIR    the same pictures, every one as a coded MGB file (X.BMP becomes
+//                            X.MGB, with the gray levels the player shows for the BMP): the
+//                            small copy the web player fetches
 //
 // Everything is drawn here in code: a title card, the key card, a landscape wider than the
 // screen, a tall lighthouse scroll, a 2400-pixel panorama, a city map with its detail views,
@@ -221,9 +224,27 @@ constexpr uint32_t kSeaTints[4] = {0xF4F8FC, 0xB4CCE0, 0x507090, 0x101828};
 enum class Kind { kBmp1, kBmp4, kBmp8, kBmp24, kMgbPlain, kMgbCoded };
 
 std::string g_outDir;
+bool g_allMgb = false;
 
-void Save(const std::string& name, const Canvas& c, Kind kind) {
+// The levels of a 1-bit picture: index 0 white, 1 black.
+GrayPicture OneBitLevels(const BmpPicture& b) {
+  GrayPicture g{b.width, b.height, std::vector<uint8_t>(b.pixels.size())};
+  for (size_t i = 0; i < b.pixels.size(); ++i) g.levels[i] = b.pixels[i] != 0 ? 3 : 0;
+  return g;
+}
+
+void Save(std::string name, const Canvas& c, Kind kind) {
   std::vector<uint8_t> bytes;
+  if (g_allMgb && kind != Kind::kMgbPlain && kind != Kind::kMgbCoded) {
+    name = name.substr(0, name.size() - 4) + ".MGB";
+    const GrayPicture levels = kind == Kind::kBmp1 ? OneBitLevels(OneBitPicture(c)) : Dither(c);
+    bytes = EncodeMgb(levels, MgbRows::kCoded);
+    if (!WritePictureFile(g_outDir + "/" + name, bytes)) {
+      std::fprintf(stderr, "demo_gen: cannot write %s/%s\n", g_outDir.c_str(), name.c_str());
+      std::exit(1);
+    }
+    return;
+  }
   const uint32_t seed = static_cast<uint32_t>(name.size() * 131 + static_cast<uint8_t>(name[0]));
   switch (kind) {
     case Kind::kBmp1: bytes = EncodeBmp(OneBitPicture(c)); break;
@@ -633,11 +654,12 @@ Canvas FormatCard(const std::string& title, const std::string& line1, const std:
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: demo_gen OUTDIR\n");
+  g_allMgb = argc == 3 && std::string(argv[1]) == "--mgb";
+  if (argc != 2 && !g_allMgb) {
+    std::fprintf(stderr, "usage: demo_gen [--mgb] OUTDIR\n");
     return 2;
   }
-  g_outDir = argv[1];
+  g_outDir = argv[argc - 1];
   Save("TITLE.MGB", TitleCard(), Kind::kMgbCoded);
   Save("KEYS.BMP", KeyCard(), Kind::kBmp1);
   Save("LAND.BMP", Landscape(), Kind::kBmp24);

@@ -7,7 +7,7 @@ export class ZipError extends Error {}
 
 let crcTable = null;
 
-function crc32(bytes) {
+export function crc32(bytes) {
   if (crcTable === null) {
     crcTable = new Uint32Array(256);
     for (let n = 0; n < 256; n++) {

@@ -131,15 +131,19 @@ TEST(InstallTest, TheInstallTreeHoldsTheProgramItsWindowTheManualTheDemoAndTheDe
   EXPECT_TRUE(ReadHostFile(dll[0]) == ReadHostFile(FLIPSHOW_DEMO_DRIVES + std::string("/I/UNISHELL.DLL")));
   EXPECT_EQ(FilesNamed(demo, "FLIPSHOW.TMP").size(), 0u);
 
-  // The menu entry plays a show archive, of the type the MIME file defines, or else the demo,
-  // under its icon.
+  // The menu entry plays a show archive or an MGB picture, of the types the MIME file defines,
+  // or else the demo, under its icon; the thumbnailer previews both.
   const std::string entry = tree.Read("prefix/share/applications/flipshow.desktop");
-  for (const char* line : {"Exec=flipshow --demo %f\n", "Icon=flipshow\n", "MimeType=application/x-flipshow-show;\n"}) {
+  for (const char* line : {"Exec=flipshow --demo %f\n", "Icon=flipshow\n", "MimeType=application/x-flipshow-show;image/x-flipshow-mgb;\n"}) {
     EXPECT_NE(entry.find(line), std::string::npos) << line;
   }
   const std::string mime = tree.Read("prefix/share/mime/packages/flipshow.xml");
   EXPECT_NE(mime.find("<mime-type type=\"application/x-flipshow-show\">"), std::string::npos) << mime;
   EXPECT_NE(mime.find("<glob pattern=\"*.fsz\"/>"), std::string::npos) << mime;
+  EXPECT_NE(mime.find("<mime-type type=\"image/x-flipshow-mgb\">"), std::string::npos) << mime;
+  const std::string thumbnailer = tree.Read("prefix/share/thumbnailers/flipshow.thumbnailer");
+  EXPECT_NE(thumbnailer.find("Exec=flipshow thumbnail %i %o %s\n"), std::string::npos) << thumbnailer;
+  EXPECT_NE(thumbnailer.find("MimeType=application/x-flipshow-show;image/x-flipshow-mgb;\n"), std::string::npos);
   for (const int size : {48, 128, 256}) {
     const std::string icon = "prefix/share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) +
                              "/apps/flipshow.png";

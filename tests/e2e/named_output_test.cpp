@@ -34,14 +34,17 @@ std::vector<std::string> Temporaries(const std::string& folder) {
   return names;
 }
 
-// Starts `args`, waits until a temporary file is there and stops the process with it still
-// there (SIGSTOP: nothing moves until the signal to test comes). The process id, or -1.
-pid_t StartAndCatchWriting(const std::vector<std::string>& args, const std::string& folder, const std::string& log) {
+// Starts `args`, waits until a temporary file is there (and `settle` longer, for one that
+// stays while the run goes on) and stops the process with it still there (SIGSTOP: nothing
+// moves until the signal to test comes). The process id, or -1.
+pid_t StartAndCatchWriting(const std::vector<std::string>& args, const std::string& folder, const std::string& log,
+                           milliseconds settle = milliseconds(0)) {
   const pid_t pid = Spawn(args, {}, log);
   if (pid <= 0) return -1;
   const auto until = steady_clock::now() + milliseconds(20000);
   while (steady_clock::now() < until) {
     if (!Temporaries(folder).empty()) {
+      std::this_thread::sleep_for(settle);
       kill(pid, SIGSTOP);
       if (!Temporaries(folder).empty()) return pid;
       kill(pid, SIGCONT);
@@ -100,7 +103,7 @@ TEST(NamedOutputTest, AnInterruptedOrKilledRecordingLeavesNoTemporaryFile) {
   const std::vector<std::string> args = {FLIPSHOW_BINARY, "--root", show.tree.Path("drives"), "--record", gif,
                                          "--until", "3600000", "--scale", "3"};
   for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
-    const pid_t pid = StartAndCatchWriting(args, show.out.root(), show.tree.Path("record.log"));
+    const pid_t pid = StartAndCatchWriting(args, show.out.root(), show.tree.Path("record.log"), milliseconds(100));
     ASSERT_GT(pid, 0) << "the recording's temporary file never appeared (signal " << sig << ")";
     kill(pid, sig);
     kill(pid, SIGCONT);

@@ -166,12 +166,14 @@ std::string KeyList(Choices& ch, const SkipCaseLimits& limits, uint32_t* time) {
   return list;
 }
 
-// Every file below `folder`, by its path below it.
+// Every file below `folder`, by its path below it (read whole: a log can be megabytes).
 void ReadTree(const fs::path& folder, std::map<std::string, std::string>* files) {
   std::error_code ec;
   for (const auto& entry : fs::recursive_directory_iterator(folder, ec)) {
     if (!entry.is_regular_file()) continue;
-    files->emplace(fs::relative(entry.path(), folder).string(), Bytes(ReadHostFile(entry.path().string())));
+    std::string bytes(entry.file_size(ec), '\0');
+    std::ifstream(entry.path(), std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    files->emplace(fs::relative(entry.path(), folder).string(), std::move(bytes));
   }
 }
 

@@ -1,5 +1,9 @@
 #include "tests/tools/picture_inputs.h"
 
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -9,6 +13,7 @@
 #include <stb/stb_image_write.h>
 
 #include "frontend/png_writer.h"
+#include "tests/support/temp_tree.h"
 #include "tools/convert/magick_encode.h"
 
 namespace {
@@ -261,4 +266,170 @@ std::vector<uint8_t> PnmFile(const RgbaPicture& picture, int kind, int maxval) {
     if (kind <= 3) out.push_back('\n');
   }
   return out;
+}
+
+RgbaPicture DetailedPhoto(int width, int height) {
+  RgbaPicture p{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height * 4)};
+  uint32_t seed = 11;
+  auto clampByte = [](double v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : std::lround(v)); };
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      const double noise = static_cast<double>(seed >> 26) - 32;  // -32 .. 31
+      const double u = static_cast<double>(x) / width, v = static_cast<double>(y) / height;
+      double r = 128 + 90 * std::sin(40 * u + 7 * v), g = 128 + 90 * std::sin(31 * v + 3 * u + 1),
+             b = 255 * (u + v) / 2;
+      const int dx = x - width * 2 / 3, dy = y - height / 3;
+      if (dx * dx + dy * dy < height * height / 25) {  // a disc
+        r = 230;
+        g = 40;
+        b = 30;
+      }
+      if (x > width / 8 && x < width / 3 && y > height * 5 / 8 && y < height * 7 / 8) r = g = b = 20;  // a box
+      if (x % 37 == 0 || y % 41 == 0) {  // thin lines
+        r = g = b = (x / 37 + y / 41) % 2 ? 255 : 0;
+      }
+      uint8_t* q = &p.rgba[(static_cast<size_t>(y) * width + x) * 4];
+      q[0] = clampByte(r + noise);
+      q[1] = clampByte(g + noise);
+      q[2] = clampByte(b + noise);
+      q[3] = 255;
+    }
+  }
+  return p;
+}
+
+namespace {
+
+void RunOrThrow(const std::string& command) {
+  if (std::system(command.c_str()) != 0) throw std::runtime_error("this command failed: " + command);
+}
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at; (at = text.find(from)) != std::string::npos;) text.replace(at, from.size(), to);
+  return text;
+}
+
+}  // namespace
+
+bool HaveTool(const char* name) { return std::system(("command -v " + std::string(name) + " >/dev/null").c_str()) == 0; }
+
+std::vector<uint8_t> ToolFile(const RgbaPicture& picture, const std::string& command, const std::string& ending,
+                              int channels) {
+  TempTree dir;
+  dir.Write("in.png", PngFile(picture, channels));
+  const std::string out = dir.Path("out" + ending);
+  RunOrThrow(Replace(Replace(command, "{in}", "'" + dir.Path("in.png") + "'"), "{out}", "'" + out + "'") +
+             " >/dev/null 2>&1");
+  std::vector<uint8_t> bytes = ReadHostFile(out);
+  if (bytes.empty()) throw std::runtime_error("this command made no file: " + command);
+  return bytes;
+}
+
+std::vector<uint8_t> WithExifOrientation(const std::vector<uint8_t>& file, const char* ending, int orientation) {
+  TempTree dir;
+  const std::string name = std::string("pic") + ending;
+  dir.Write(name, file);
+  RunOrThrow("exiftool -q -n -overwrite_original -Orientation=" + std::to_string(orientation) + " '" + dir.Path(name) +
+             "' >/dev/null 2>&1");
+  return ReadHostFile(dir.Path(name));
+}
+
+namespace {
+
+uint32_t Be32(const std::vector<uint8_t>& b, size_t at) {
+  return uint32_t{b[at]} << 24 | uint32_t{b[at + 1]} << 16 | uint32_t{b[at + 2]} << 8 | b[at + 3];
+}
+uint64_t BeN(const std::vector<uint8_t>& b, size_t at, int n) {
+  uint64_t v = 0;
+  for (int i = 0; i < n; ++i) v = v << 8 | b[at + i];
+  return v;
+}
+void PutBeN(std::vector<uint8_t>* b, size_t at, int n, uint64_t v) {
+  for (int i = n - 1; i >= 0; --i, v >>= 8) (*b)[at + i] = static_cast<uint8_t>(v);
+}
+// The child box of this type inside [from, to); its offset, or 0.
+size_t FindBox(const std::vector<uint8_t>& b, size_t from, size_t to, const char* type) {
+  for (size_t at = from; at + 8 <= to; at += Be32(b, at)) {
+    if (std::memcmp(&b[at + 4], type, 4) == 0) return at;
+    if (Be32(b, at) < 8) break;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::vector<uint8_t> WithHeifRotation(const std::vector<uint8_t>& heif, int quarters) {
+  std::vector<uint8_t> b = heif;
+  const size_t meta = FindBox(b, 0, b.size(), "meta");
+  if (meta == 0) throw std::runtime_error("a HEIF file without its meta box");
+  const size_t metaEnd = meta + Be32(b, meta);
+  const size_t iprp = FindBox(b, meta + 12, metaEnd, "iprp"), pitm = FindBox(b, meta + 12, metaEnd, "pitm");
+  const size_t ipco = FindBox(b, iprp + 8, iprp + Be32(b, iprp), "ipco"), ipma = FindBox(b, iprp + 8, iprp + Be32(b, iprp), "ipma");
+  const size_t iloc = FindBox(b, meta + 12, metaEnd, "iloc");
+  if (iprp == 0 || pitm == 0 || ipco == 0 || ipma == 0 || iloc == 0) throw std::runtime_error("a HEIF file unlike those heif-enc writes");
+  const uint32_t primary = static_cast<uint32_t>(BeN(b, pitm + 12, b[pitm + 8] == 0 ? 2 : 4));
+  int properties = 0;
+  for (size_t at = ipco + 8; at < ipco + Be32(b, ipco); at += Be32(b, at)) ++properties;
+  // The primary item's associations gain the new property, marked essential.
+  const uint8_t version = b[ipma + 8];
+  const bool wide = (b[ipma + 11] & 1) != 0;
+  const uint32_t entries = Be32(b, ipma + 12);
+  size_t at = ipma + 16, insertAt = 0;
+  for (uint32_t e = 0; e < entries; ++e) {
+    const int idBytes = version < 1 ? 2 : 4;
+    const uint32_t id = static_cast<uint32_t>(BeN(b, at, idBytes));
+    const size_t countAt = at + idBytes;
+    const uint8_t count = b[countAt];
+    at = countAt + 1 + static_cast<size_t>(count) * (wide ? 2 : 1);
+    if (id == primary) {
+      b[countAt] = static_cast<uint8_t>(count + 1);
+      insertAt = at;
+    }
+  }
+  if (insertAt == 0) throw std::runtime_error("a HEIF file whose primary picture has no properties");
+  const uint32_t index = static_cast<uint32_t>(properties + 1);
+  std::vector<uint8_t> association = wide ? std::vector<uint8_t>{static_cast<uint8_t>(0x80 | index >> 8), static_cast<uint8_t>(index)}
+                                          : std::vector<uint8_t>{static_cast<uint8_t>(0x80 | index)};
+  const std::vector<uint8_t> irot = {0, 0, 0, 9, 'i', 'r', 'o', 't', static_cast<uint8_t>(quarters & 3)};
+  const size_t grown = association.size() + irot.size();
+  // Offsets into the file after the meta box move with it (items stored in its idat do not).
+  const uint8_t ilocVersion = b[iloc + 8];
+  const int offsetSize = b[iloc + 12] >> 4, lengthSize = b[iloc + 12] & 15, baseSize = b[iloc + 13] >> 4,
+            indexSize = ilocVersion >= 1 ? b[iloc + 13] & 15 : 0;
+  size_t p = iloc + 14;
+  const uint32_t items = ilocVersion < 2 ? static_cast<uint32_t>(BeN(b, p, 2)) : Be32(b, p);
+  p += ilocVersion < 2 ? 2 : 4;
+  for (uint32_t i = 0; i < items; ++i) {
+    p += ilocVersion < 2 ? 2 : 4;
+    int method = 0;
+    if (ilocVersion >= 1) {
+      method = b[p + 1] & 15;
+      p += 2;
+    }
+    p += 2;  // data reference index
+    const size_t baseAt = p;
+    const uint64_t base = BeN(b, p, baseSize);
+    p += baseSize;
+    const uint32_t extents = static_cast<uint32_t>(BeN(b, p, 2));
+    p += 2;
+    if (method == 0 && baseSize > 0 && base >= metaEnd) PutBeN(&b, baseAt, baseSize, base + grown);
+    for (uint32_t e = 0; e < extents; ++e) {
+      p += indexSize;
+      const uint64_t offset = BeN(b, p, offsetSize);
+      if (method == 0 && offsetSize > 0 && base + offset >= metaEnd && !(baseSize > 0 && base >= metaEnd)) {
+        PutBeN(&b, p, offsetSize, offset + grown);
+      }
+      p += offsetSize + lengthSize;
+    }
+  }
+  // The ipma entry is after ipco: insert there first, then the property at ipco's end.
+  const size_t ipcoEnd = ipco + Be32(b, ipco);
+  b.insert(b.begin() + static_cast<ptrdiff_t>(insertAt), association.begin(), association.end());
+  PutBeN(&b, ipma, 4, Be32(b, ipma) + association.size());
+  b.insert(b.begin() + static_cast<ptrdiff_t>(ipcoEnd), irot.begin(), irot.end());
+  PutBeN(&b, ipco, 4, Be32(b, ipco) + irot.size());
+  PutBeN(&b, iprp, 4, Be32(b, iprp) + grown);
+  PutBeN(&b, meta, 4, Be32(b, meta) + grown);
+  return b;
 }

@@ -1,6 +1,6 @@
 // Pictures to convert, written in each input format by the formats' own encoders
-// (stb_image_write, GraphicsMagick) or, for the BMP and PNM variants those do not write, by
-// small writers here.
+// (stb_image_write, GraphicsMagick, and the command-line encoders of WebP, HEIF and AVIF) or,
+// for the BMP and PNM variants those do not write, by small writers here.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -41,3 +41,21 @@ struct BmpVariant {
 std::vector<uint8_t> BmpFile(const RgbaPicture& picture, const BmpVariant& variant);
 // P1 to P6 (P1 and P4 black where the red is below 128); maxval 255, or 65535 for P5 and P6.
 std::vector<uint8_t> PnmFile(const RgbaPicture& picture, int kind, int maxval = 255);
+
+// A photograph's worth of detail in colour: waves of colour, a gradient, noise, filled shapes
+// and lines one pixel wide.
+RgbaPicture DetailedPhoto(int width, int height);
+
+// The file a command-line encoder makes of the picture: `command` is run by the shell with
+// {in} replaced by a PNG of the picture (`channels` of them) and {out} by the file it is to
+// write, whose name ends in `ending`. Throws when the command fails.
+std::vector<uint8_t> ToolFile(const RgbaPicture& picture, const std::string& command, const std::string& ending,
+                              int channels = 3);
+// True when the command-line tool is on the PATH.
+bool HaveTool(const char* name);
+
+// The EXIF orientation set in a JPEG, WebP or HEIF file by the EXIF writer.
+std::vector<uint8_t> WithExifOrientation(const std::vector<uint8_t>& file, const char* ending, int orientation);
+// A HEIF file with an "irot" property added to its primary picture: turned `quarters` quarter
+// turns anticlockwise when it is shown.
+std::vector<uint8_t> WithHeifRotation(const std::vector<uint8_t>& heif, int quarters);

@@ -1,7 +1,9 @@
 // Figures of the web player, with the same environment as the browser test (support.cjs):
 //   node tests/web/measure.cjs [SECONDS]
 // The size of flipshow.wasm and flipshow.js, raw and gzipped; the time from opening the page
-// (the navigation's start) to the title screen drawn; and the processor time of chromium's
+// (the navigation's start) to the title screen drawn, on this machine's link and on a throttled
+// one (1.6 Mbit/s down, 150 ms of latency, as a 3G phone has), with the first progress shown;
+// and the processor time of chromium's
 // renderer processes while the demo waits for Enter, read from /proc over SECONDS (10).
 'use strict';
 const fs = require('node:fs');
@@ -13,7 +15,7 @@ const seconds = Number(process.argv[2] || 10);
 const hz = 100;  // the kernel's clock ticks in /proc/PID/stat (USER_HZ)
 
 function sizes() {
-  for (const name of ['flipshow.wasm', 'flipshow.js']) {
+  for (const name of ['flipshow.wasm', 'flipshow.js', 'demo.zip']) {
     const data = fs.readFileSync(path.join(env.FLIPSHOW_SITE, name));
     console.log(`${name}: ${data.length} bytes, ${zlib.gzipSync(data, {level: 9}).length} gzipped`);
   }
@@ -88,6 +90,24 @@ async function report(pids, when) {
     await untilIdle(page);
     const drawnAt = await page.evaluate(() => window.flipshowPage.status.titleDrawnAt);
     console.log(`title screen drawn ${drawnAt.toFixed(0)} ms after the page was opened`);
+    const slow = await browser.newPage();
+    const cdp = await slow.createCDPSession();
+    await cdp.send('Network.enable');
+    await cdp.send('Network.setCacheDisabled', {cacheDisabled: true});
+    await cdp.send('Network.emulateNetworkConditions',
+                   {offline: false, latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 750e3 / 8});
+    await slow.goto(`${site.url}/index.html`, {waitUntil: 'domcontentloaded'});
+    const progressAt = await slow.evaluate(() => new Promise((resolve) => {
+      const look = () => (!document.getElementById('progress').hidden &&
+                          /KB/.test(document.getElementById('progress-text').textContent)
+        ? resolve(performance.now()) : setTimeout(look, 20));
+      look();
+    }));
+    await untilIdle(slow, 0, 120000);
+    const slowAt = await slow.evaluate(() => window.flipshowPage.status.titleDrawnAt);
+    console.log(`at 1.6 Mbit/s and 150 ms: progress in bytes shown ${progressAt.toFixed(0)} ms, the title screen ` +
+                `drawn ${slowAt.toFixed(0)} ms after the page was opened`);
+    await slow.close();
     const pids = renderers(browser.process().pid);
     await report(pids, 'while the demo waits for Enter');
     if ((await page.evaluate(() => window.flipshowPage.idleWaits())) === 0) console.log('(the show did not stay waiting)');

@@ -6,7 +6,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const {env, serve, makeZip, cp932, writeTree, unpackDemo, nativeScreen, launch, untilIdle, canvasGrays,
-       canvasColours, screenDifference} = require('./support.cjs');
+       canvasColours, screenDifference, drop} = require('./support.cjs');
 
 let browser;
 let site;       // the site and the tests' shows, on 127.0.0.1
@@ -119,10 +119,10 @@ async function playsAndRemembers(zipName, zipTree) {
   const picture = (name) => fs.readFileSync(path.join(demo, 'A/SHOWS/PIC', name));
   const list = cp932('A:\\ショー\\ONE.TXT\r\n' + '\r\n'.repeat(9) + 'A:\\ショー\\TWO.TXT\r\n');
   const files = {
-    'A/ショー/ONE.BMP': picture('CASTLE.BMP'),
-    'A/ショー/TWO.BMP': picture('KEYS.BMP'),
-    'A/ショー/ONE.TXT': 'ONE.BMP xc yc\r\n-k\r\n',
-    'A/ショー/TWO.TXT': 'TWO.BMP\r\n-k\r\n',
+    'A/ショー/ONE.MGB': picture('CASTLE.MGB'),
+    'A/ショー/TWO.MGB': picture('KEYS.MGB'),
+    'A/ショー/ONE.TXT': 'ONE.MGB xc yc\r\n-k\r\n',
+    'A/ショー/TWO.TXT': 'TWO.MGB\r\n-k\r\n',
     'D/DATA/FLIPSHOW/FLIPSHOW.TXT': list,
     'D/登録ｿﾌﾄ/': null,
   };
@@ -230,15 +230,6 @@ test('the LCD palette at an integer scale (the largest up to ?scale= that fits),
   }
 });
 
-async function drop(page, name, bytes) {
-  await page.evaluate((fileName, base64) => {
-    const data = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
-    const transfer = new DataTransfer();
-    transfer.items.add(new File([data], fileName, {type: 'application/zip'}));
-    document.body.dispatchEvent(new DragEvent('drop', {dataTransfer: transfer, bubbles: true, cancelable: true}));
-  }, name, bytes.toString('base64'));
-}
-
 // Every path in the page's file system outside its devices and the show's folders.
 function fileSystemPaths(page) {
   return page.evaluate(() => {
@@ -261,10 +252,10 @@ function fileSystemPaths(page) {
 test('a dropped folder of scripts plays its .TXT files in name order; a bad zip is refused with its reason', async () => {
   const demo = unpackDemo();
   const files = {
-    'scripts/B.TXT': 'B.BMP\r\n-k\r\n',
-    'scripts/A.TXT': 'A.BMP xc yc\r\n-k\r\n',
-    'scripts/A.BMP': fs.readFileSync(path.join(demo, 'A/SHOWS/PIC/CASTLE.BMP')),
-    'scripts/B.BMP': fs.readFileSync(path.join(demo, 'A/SHOWS/PIC/KEYS.BMP')),
+    'scripts/B.TXT': 'B.MGB\r\n-k\r\n',
+    'scripts/A.TXT': 'A.MGB xc yc\r\n-k\r\n',
+    'scripts/A.MGB': fs.readFileSync(path.join(demo, 'A/SHOWS/PIC/CASTLE.MGB')),
+    'scripts/B.MGB': fs.readFileSync(path.join(demo, 'A/SHOWS/PIC/KEYS.MGB')),
   };
   const tree = writeTree(files);
   const page = await openPage('scale=1&palette=gray');

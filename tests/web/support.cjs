@@ -265,7 +265,17 @@ function screenDifference(actual, expected) {
   return `${count} pixels differ, the first at (${x}, ${y}): ${actual.pixels[first]} instead of ${expected.pixels[first]}`;
 }
 
+// Drops a file of `bytes` named `name` on the page, as a file manager would.
+async function drop(page, name, bytes) {
+  await page.evaluate((fileName, base64) => {
+    const data = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([data], fileName, {type: 'application/zip'}));
+    document.body.dispatchEvent(new DragEvent('drop', {dataTransfer: transfer, bubbles: true, cancelable: true}));
+  }, name, bytes.toString('base64'));
+}
+
 module.exports = {
   env, serve, makeZip, cp932, writeTree, unpackDemo, nativeScreen, launch, untilIdle, canvasGrays, canvasColours,
-  screenDifference,
+  screenDifference, drop,
 };

@@ -218,7 +218,7 @@ TEST(WebShowTest, ThePlanOfAZipReadsItsNamesAndKeepsToTheLimits) {
       {StoredZip({{"A/X.BMP", "x"}}, 3, false, (64u << 20) + 1), "more than 64 MiB"},
       {StoredZip({{"A/../../X.TXT", "x"}}, 3), "climbs out"},
       {"not a zip at all, only text", "not a zip"},
-      {StoredZip({{"A/X.TXT", "x"}}, 3).substr(0, 40) + std::string(30, '\0'), "not a zip"},
+      {StoredZip({{"A/X.TXT", "x"}}, 3).substr(0, 40) + std::string(30, '\0'), "cut short"},
   };
   for (const auto& c : kRefused) {
     std::vector<WebZipEntry> plan;

@@ -199,6 +199,11 @@ std::string ShownName(const std::string& cp932) {
   return out;
 }
 
+bool ShowChecker::Use(const std::string& hostPath, FileUse use) {
+  uses_.emplace(hostPath, use);
+  return files_.insert(hostPath).second;
+}
+
 void ShowChecker::CheckShow(const ShowSetup& setup) {
   const PlayerState savedPlayer = player;
   FrameStoreState savedStore;
@@ -345,7 +350,7 @@ void ShowChecker::CheckList(const std::string& listDosPath) {
   std::vector<DosNameMatch> matches;
   if (!DosResolvePath(listDosPath.c_str(), DosPathUse::kExisting, &listHost, &matches)) return;
   AddNameMatches(report_, listHost, 0, matches);
-  files_.insert(listHost);
+  Use(listHost, FileUse::kList);
   texts_.insert(listHost);
   graph_.list = listHost;
   CheckFileText(listHost, ReadRaw(listDosPath));
@@ -452,7 +457,7 @@ void ShowChecker::CheckScript(const Where& from, const std::string& dosPath, con
                               bool hotspotScript) {
   const std::string context = std::string(player.scriptPath, player.scriptDirLen + 1 > 0 ? player.scriptDirLen + 1 : 0);
   if (!scriptsDone_.insert(hostPath + '\n' + context).second) return;
-  files_.insert(hostPath);
+  Use(hostPath, hotspotScript ? FileUse::kHotspotScript : FileUse::kScript);
   scripts_.insert(hostPath);
   ++report_->scripts;
   DosFile* script = DosOpen(dosPath.c_str(), "r");
@@ -613,7 +618,7 @@ void ShowChecker::CheckPicture(const Where& at, const std::string& name) {
   host = Locate(at, Reason::kPictureMissing, Reason::kPictureUnreadable, joined);
   picture_ = {};
   if (host.empty()) return;
-  if (files_.insert(host).second) ++report_->pictures;
+  if (Use(host, FileUse::kPicture)) ++report_->pictures;
   const PictureOutcome outcome = Outcome(joined, host);
   for (const Finding& finding : DescribePicture(ShownName(name), joined, host, outcome)) {
     report_->Add(at.path, at.line, finding.reason, finding.args);
@@ -664,7 +669,7 @@ void ShowChecker::CheckHotspotFile(const std::string& dosPath, const std::string
   const std::string key = hostPath + '\n' + context + '\n' + std::to_string(picture_.width) + "x" +
                           std::to_string(picture_.height) + "\n" + picture_.name;
   if (!scriptsDone_.insert(key).second) return;
-  files_.insert(hostPath);
+  Use(hostPath, FileUse::kHotspotFile);
   // The bytes as on disk, to tell the line of an offset. Entries come in file order, so the
   // count of line feeds moves on from the last entry's.
   const std::string raw = ReadRaw(dosPath);

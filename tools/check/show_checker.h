@@ -45,6 +45,9 @@ std::string WithoutLineEnd(const std::string& text);
 // what the running player's state says about the load that just failed (playing).
 enum class PictureSource { kLoad, kPlayerState };
 
+// What the show uses a file it reads for.
+enum class FileUse { kList, kScript, kHotspotScript, kPicture, kHotspotFile };
+
 struct DosFile;
 struct LineFinding;
 struct LineSplit;
@@ -64,6 +67,8 @@ class ShowChecker {
   void CheckScriptOpen(const std::string& hostPath, int32_t line, const std::string& dosPath);
 
   const std::set<std::string>& files() const { return files_; }
+  // Each of files() with what it is first used for.
+  const std::map<std::string, FileUse>& uses() const { return uses_; }
   // The text files the show's reading went through (list, scripts, hotspot files).
   const std::set<std::string>& texts() const { return texts_; }
   const ShowGraph& graph() const { return graph_; }
@@ -106,10 +111,13 @@ class ShowChecker {
   // Finds a file the player opens; reports one that cannot be opened. "" when it cannot.
   std::string Locate(const Where& at, Reason missing, Reason unreadable, const std::string& dosPath);
   PictureOutcome Outcome(const std::string& dosPath, const std::string& hostPath);
+  // Adds a host file read to files(); true when it is new there.
+  bool Use(const std::string& hostPath, FileUse use);
 
   Report* report_;
   PictureSource pictures_;
   std::set<std::string> files_;
+  std::map<std::string, FileUse> uses_;
   std::set<std::string> utf8Files_;
   std::set<std::string> scripts_;                     // host paths of the scripts read
   std::set<std::string> texts_;

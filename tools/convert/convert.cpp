@@ -1,8 +1,16 @@
 #include "tools/convert/convert.h"
 
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
+#include <new>
 #include <set>
+#include <thread>
 
 #include "platform/host_fs.h"
 
@@ -130,6 +138,22 @@ const OptionSpec<ConvertCommand> kOptions[] = {
      [](ConvertCommand* c, const std::string& v, std::string* e) {
        return ParseSide(v, &c->settings.box.width) && SetSize(c, SizeMode::kWidth, e);
      }},
+    {{"--no-rotate", nullptr, nullptr, "Converting",
+      "keep each picture the way it is stored, not turned as its EXIF orientation (JPEG, WebP) or its own "
+      "rotation and mirroring (HEIF, AVIF) say it is to be seen",
+      kEveryRun},
+     [](ConvertCommand* c, const std::string&, std::string*) {
+       c->settings.rotate = false;
+       return true;
+     }},
+    {{"--jobs", nullptr, "N", "Converting",
+      "convert N pictures at once (default: one for each core the program may use)", kEveryRun},
+     [](ConvertCommand* c, const std::string& v, std::string*) {
+       double n;
+       if (!ParseNumber(v, 1, 1024, &n) || n != std::floor(n)) return false;
+       c->settings.jobs = static_cast<int>(n);
+       return true;
+     }},
 };
 
 // IN... OUT: at least one IN, and OUT.
@@ -147,11 +171,13 @@ const VerbText kConvertText = {
     "flipshow convert",
     "usage: flipshow convert IN... OUT [options]\n"
     "\n"
-    "Makes pictures (PNG, JPEG, GIF, BMP, PNM, TGA, MGB) into files the player shows: OUT.BMP (1, 4 or 8\n"
-    "bits a pixel, a palette of the four grays), OUT.MGB (plain, or run-length coded with --coded), or a\n"
-    "preview OUT.PNG of what the player shows once it has loaded such a file. With several INs, OUT is a\n"
-    "folder and --to gives the kind. Grays are the luminance of the picture (transparency over white)\n"
-    "mixed into the player's four levels; the size is kept unless an option below changes it.\n",
+    "Makes pictures (PNG, JPEG, GIF, BMP, PNM, WebP, HEIF, AVIF, TGA, MGB) into files the player shows:\n"
+    "OUT.BMP (1, 4 or 8 bits a pixel, a palette of the four grays), OUT.MGB (plain, or run-length coded\n"
+    "with --coded), or a preview OUT.PNG of what the player shows once it has loaded such a file. With\n"
+    "several INs, OUT is a folder and --to gives the kind; they are converted side by side on every core\n"
+    "and their messages come in the order given. Grays are the luminance of the picture (transparency\n"
+    "over white) mixed into the player's four levels; a picture is turned the way it is to be seen, and\n"
+    "its size is kept unless an option below changes it. Only the first picture of a file is read.\n",
     "\n"
     "The player shows at most 4096 columns, and 1008, 504, 336 or 252 rows for widths up to 1024, 2048,\n"
     "3072 and 4096; convert says when it will show less of a picture, and when a BMP or MGB name has no\n"
@@ -206,39 +232,111 @@ bool PlanJobs(const ConvertCommand& command, std::vector<Job>* jobs, std::string
   return true;
 }
 
-void Say(std::FILE* err, const std::string& file, const std::string& text) {
-  std::fprintf(err, "flipshow convert: %s: %s\n", file.c_str(), text.c_str());
+void Say(std::string* messages, const std::string& file, const std::string& text) {
+  *messages += "flipshow convert: " + file + ": " + text + "\n";
 }
 
-bool ConvertOne(const Job& job, const ConvertSettings& settings, PlayerFiles* player, std::FILE* err) {
+// Converts one picture; its messages are added to `messages`. `together`: one of several, whose
+// folder is flushed once for all of them (SyncFolders) rather than for each.
+bool ConvertOne(const Job& job, const ConvertSettings& settings, PlayerFiles* player, int threads,
+                std::string* messages, bool together) {
   OutputFormat format = settings.format;
   format.kind = job.kind;
   GrayPicture picture;
   std::vector<std::string> notes;
   std::string reason;
-  if (!MakeLevels(job.in, settings, format, player, &picture, &notes, &reason)) {
-    Say(err, job.in, reason);
+  if (!MakeLevels(job.in, settings, format, player, &picture, &notes, &reason, threads)) {
+    Say(messages, job.in, reason);
     return false;
   }
-  for (const std::string& note : notes) Say(err, job.in, note);
+  for (const std::string& note : notes) Say(messages, job.in, note);
   const PictureSize size{picture.width, picture.height};
   if (!SizeFits(format, size, &reason)) {
-    Say(err, job.out, reason);
+    Say(messages, job.out, reason);
     return false;
   }
   if (player->Keeps(size, format.TwoLevels() ? 8 : 4).width == 0) {
-    Say(err, job.out, "the player shows nothing of a picture " + std::to_string(size.width) +
-                          " pixels wide (it shows whole groups of " + (format.TwoLevels() ? "8" : "4") + ")");
+    Say(messages, job.out, "the player shows nothing of a picture " + std::to_string(size.width) +
+                               " pixels wide (it shows whole groups of " + (format.TwoLevels() ? "8" : "4") + ")");
     return false;
   }
   for (const std::string& warning : OutputWarnings(job.out, format, size, *player)) {
-    Say(err, job.out, "warning: " + warning);
+    Say(messages, job.out, "warning: " + warning);
   }
-  if (!WriteOutput(job.out, format, picture, player, &reason)) {
-    Say(err, job.out, reason);
+  if (!WriteOutput(job.out, format, picture, player, &reason, together)) {
+    Say(messages, job.out, reason);
     return false;
   }
   return true;
+}
+
+// The cores this process may run on (those its affinity allows, as taskset and containers set).
+int CoresAvailable() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+  const unsigned n = std::thread::hardware_concurrency();
+  return n == 0 ? 1 : static_cast<int>(n);
+}
+
+struct JobOutcome {
+  bool done = false;
+  bool ok = false;
+  std::string messages;
+};
+
+// Converts the jobs on `workers` threads at once. Each job's messages are written whole, in
+// the order of the jobs, as soon as every job before it is done. With several jobs each file's
+// data is flushed and the file renamed over its target on the thread that made it, and each
+// folder is flushed once at the end, rather than once for each file.
+bool ConvertJobs(const std::vector<Job>& jobs, const ConvertSettings& settings, int workers, std::FILE* err) {
+  PlayerFiles player;
+  const bool together = jobs.size() > 1;
+  std::vector<JobOutcome> outcomes(jobs.size());
+  std::set<std::string> written;
+  std::vector<bool> duplicate(jobs.size(), false);
+  for (size_t i = 0; i < jobs.size(); ++i) duplicate[i] = !written.insert(jobs[i].out).second;
+  std::mutex mutex;
+  std::condition_variable doneOne;
+  std::atomic<size_t> next{0};
+  // Error diffusion shares the cores with the other pictures.
+  const int threads = std::max(1, CoresAvailable() / std::max(1, workers));
+  auto work = [&] {
+    for (size_t i; (i = next++) < jobs.size();) {
+      JobOutcome outcome;
+      if (duplicate[i]) {
+        Say(&outcome.messages, jobs[i].in, "not converted: an earlier IN of the same name was made into " + jobs[i].out);
+      } else {
+        try {
+          outcome.ok = ConvertOne(jobs[i], settings, &player, threads, &outcome.messages, together);
+        } catch (const std::bad_alloc&) {
+          Say(&outcome.messages, jobs[i].in, "not enough memory to convert it");
+          outcome.ok = false;
+        }
+      }
+      std::lock_guard<std::mutex> lock(mutex);
+      outcome.done = true;
+      outcomes[i] = std::move(outcome);
+      doneOne.notify_all();
+    }
+  };
+  workers = static_cast<int>(std::min<size_t>(static_cast<size_t>(std::max(1, workers)), jobs.size()));
+  std::vector<std::thread> threadsRunning;
+  for (int i = 1; i < workers; ++i) threadsRunning.emplace_back(work);
+  bool ok = true;
+  if (workers <= 1) work();
+  std::vector<std::string> made;
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    std::unique_lock<std::mutex> lock(mutex);
+    doneOne.wait(lock, [&] { return outcomes[i].done; });
+    std::fputs(outcomes[i].messages.c_str(), err);
+    std::fflush(err);
+    ok = outcomes[i].ok && ok;
+    if (outcomes[i].ok) made.push_back(jobs[i].out);
+  }
+  for (std::thread& t : threadsRunning) t.join();
+  if (together) SyncFolders(made);
+  return ok;
 }
 
 }  // namespace
@@ -273,19 +371,15 @@ PictureSize ChooseSize(const ConvertSettings& settings, PictureSize source) {
 }
 
 bool MakeLevels(const std::string& in, const ConvertSettings& settings, const OutputFormat& format,
-                PlayerFiles* player, GrayPicture* picture, std::vector<std::string>* notes, std::string* reason) {
+                PlayerFiles* player, GrayPicture* picture, std::vector<std::string>* notes, std::string* reason,
+                int threads) {
   DecodedPicture decoded;
-  const SizeChoice choose = [&settings](PictureSize source) { return ChooseSize(settings, source); };
-  if (!DecodePicture(in, choose, player, &decoded, reason)) return false;
+  DecodeOptions options;
+  options.choose = [&settings](PictureSize source) { return ChooseSize(settings, source); };
+  options.rotate = settings.rotate;
+  if (!DecodePicture(in, options, player, &decoded, reason)) return false;
   *notes = decoded.notes;
-  const PictureSize size = ChooseSize(settings, decoded.source);
-  LumaSource source = decoded.Source();
-  LumaImage resampled;
-  if (source.width != size.width || source.height != size.height) {
-    resampled = Resample(source, size.width, size.height);
-    source = resampled.Source();
-  }
-  *picture = Quantize(source, settings.tone, settings.dither, format.TwoLevels());
+  *picture = Quantize(decoded.image.Source(), settings.tone, settings.dither, format.TwoLevels(), threads);
   return true;
 }
 
@@ -299,16 +393,6 @@ int ConvertMain(const std::vector<std::string>& args, std::FILE* err) {
     std::fputs(BadCommandLine(kConvertText, error).c_str(), err);
     return 2;
   }
-  PlayerFiles player;
-  std::set<std::string> written;
-  bool ok = true;
-  for (const Job& job : jobs) {
-    if (!written.insert(job.out).second) {
-      Say(err, job.in, "not converted: an earlier IN of the same name was made into " + job.out);
-      ok = false;
-      continue;
-    }
-    ok = ConvertOne(job, command.settings, &player, err) && ok;
-  }
-  return ok ? 0 : 1;
+  const int workers = command.settings.jobs > 0 ? command.settings.jobs : CoresAvailable();
+  return ConvertJobs(jobs, command.settings, workers, err) ? 0 : 1;
 }

@@ -22,6 +22,8 @@ struct ConvertSettings {
   Tone tone;
   SizeMode size = SizeMode::kKeep;
   PictureSize box;                      // --fit, --resize (both sides), --width (width only)
+  bool rotate = true;                   // --no-rotate keeps a picture the way it is stored
+  int jobs = 0;                         // --jobs: pictures converted at once (0: one a core)
 };
 
 struct ConvertCommand {
@@ -42,8 +44,10 @@ PictureSize ChooseSize(const ConvertSettings& settings, PictureSize source);
 
 // The four-level picture made of IN (a host path) for a file of `format`; false with a
 // one-line reason. `notes` receives what is worth saying about the input.
+// `threads`: those error diffusion runs on (0: one a core).
 bool MakeLevels(const std::string& in, const ConvertSettings& settings, const OutputFormat& format,
-                PlayerFiles* player, GrayPicture* picture, std::vector<std::string>* notes, std::string* reason);
+                PlayerFiles* player, GrayPicture* picture, std::vector<std::string>* notes, std::string* reason,
+                int threads = 0);
 
 // Runs the verb with the arguments after it; messages go to `err`, --help to stdout.
 // 0: every picture converted; 1: a picture could not be read or written; 2: a bad command line.

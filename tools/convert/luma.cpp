@@ -126,7 +126,7 @@ constexpr int32_t kBandRows = 64;
 constexpr int32_t kLeadRows = 16;
 
 template <class Luma>
-void DiffuseErrors(const Luma& luma, const LevelSet& set, GrayPicture* out) {
+void DiffuseErrors(const Luma& luma, const LevelSet& set, int threads, GrayPicture* out) {
   const int32_t bands = (out->height + kBandRows - 1) / kBandRows;
   std::atomic<int32_t> nextBand{0};
   auto work = [&] {
@@ -135,11 +135,12 @@ void DiffuseErrors(const Luma& luma, const LevelSet& set, GrayPicture* out) {
       DiffuseRows(luma, set, std::max(0, first - kLeadRows), first, std::min(out->height, first + kBandRows), out);
     }
   };
-  const int32_t helpers = std::min<int32_t>(bands, static_cast<int32_t>(std::thread::hardware_concurrency())) - 1;
-  std::vector<std::thread> threads;
-  for (int32_t i = 0; i < helpers; ++i) threads.emplace_back(work);
+  const int32_t cores = threads > 0 ? threads : static_cast<int32_t>(std::thread::hardware_concurrency());
+  const int32_t helpers = std::min<int32_t>(bands, std::max(1, cores)) - 1;
+  std::vector<std::thread> running;
+  for (int32_t i = 0; i < helpers; ++i) running.emplace_back(work);
   work();
-  for (std::thread& t : threads) t.join();
+  for (std::thread& t : running) t.join();
 }
 
 template <class Luma>
@@ -174,9 +175,9 @@ void NearestLevel(const Luma& luma, const LevelSet& set, GrayPicture* out) {
 }
 
 template <class Luma>
-void QuantizeWith(const Luma& luma, Dither dither, const LevelSet& set, GrayPicture* out) {
+void QuantizeWith(const Luma& luma, Dither dither, const LevelSet& set, int threads, GrayPicture* out) {
   switch (dither) {
-    case Dither::kDiffusion: DiffuseErrors(luma, set, out); break;
+    case Dither::kDiffusion: DiffuseErrors(luma, set, threads, out); break;
     case Dither::kOrdered: OrderedDither(luma, set, out); break;
     case Dither::kNone: NearestLevel(luma, set, out); break;
   }
@@ -215,24 +216,194 @@ const uint16_t* LumaSource::Row(int32_t y, uint16_t* scratch) const {
   return scratch;
 }
 
-LumaImage Resample(const LumaSource& source, int32_t width, int32_t height) {
-  std::vector<float> in(static_cast<size_t>(source.width) * source.height);
-  std::vector<uint16_t> scratch(static_cast<size_t>(source.width));
-  for (int32_t y = 0; y < source.height; ++y) {
-    const uint16_t* row = source.Row(y, scratch.data());
-    float* out = in.data() + static_cast<size_t>(y) * source.width;
-    for (int32_t x = 0; x < source.width; ++x) out[x] = row[x] / 65535.0f;
+LumaResampler::LumaResampler(int32_t sourceWidth, int32_t sourceHeight, int32_t width, int32_t height)
+    : sourceWidth_(sourceWidth), sourceHeight_(sourceHeight), width_(width), height_(height) {
+  scratch_.resize(static_cast<size_t>(sourceWidth));
+  keep_ = sourceWidth == width && sourceHeight == height;
+  if (keep_) {
+    kept_ = {width, height, {}};
+    kept_.y.reserve(static_cast<size_t>(width) * height);
+    return;
   }
-  std::vector<float> out(static_cast<size_t>(width) * height);
-  stbir_resize_float(in.data(), source.width, source.height, 0, out.data(), width, height, 0, 1);
-  LumaImage result{width, height, std::vector<uint16_t>(out.size())};
+  blockWidth_ = std::max(1, sourceWidth / (2 * width));
+  blockHeight_ = std::max(1, sourceHeight / (2 * height));
+  reducedWidth_ = (sourceWidth + blockWidth_ - 1) / blockWidth_;
+  reducedHeight_ = (sourceHeight + blockHeight_ - 1) / blockHeight_;
+  sums_.assign(static_cast<size_t>(reducedWidth_), 0);
+  reduced_.reserve(static_cast<size_t>(reducedWidth_) * reducedHeight_);
+}
+
+void LumaResampler::AddPixels(const uint8_t* pixels, int channels) {
+  PixelsToLuma(pixels, static_cast<size_t>(sourceWidth_), channels, scratch_.data());
+  AddRow(scratch_.data());
+}
+
+void LumaResampler::AddRow(const uint16_t* luma) {
+  if (rowsAdded_ >= sourceHeight_) return;
+  ++rowsAdded_;
+  if (keep_) {
+    kept_.y.insert(kept_.y.end(), luma, luma + sourceWidth_);
+    return;
+  }
+  uint64_t* sums = sums_.data();
+  if (blockWidth_ == 1) {
+    for (int32_t x = 0; x < sourceWidth_; ++x) sums[x] += luma[x];
+  } else {
+    const int32_t whole = sourceWidth_ / blockWidth_;
+    for (int32_t b = 0; b < whole; ++b) {
+      const uint16_t* p = luma + static_cast<size_t>(b) * blockWidth_;
+      uint32_t s = 0;  // at most 32767 values of 16 bits
+      for (int32_t i = 0; i < blockWidth_; ++i) s += p[i];
+      sums[b] += s;
+    }
+    for (int32_t x = whole * blockWidth_; x < sourceWidth_; ++x) sums[whole] += luma[x];
+  }
+  if (++rowsInBlock_ == blockHeight_ || rowsAdded_ == sourceHeight_) EmitBlockRow();
+}
+
+void LumaResampler::EmitBlockRow() {
+  const int32_t whole = sourceWidth_ / blockWidth_;
+  for (int32_t b = 0; b < reducedWidth_; ++b) {
+    const int32_t columns = b < whole ? blockWidth_ : sourceWidth_ - whole * blockWidth_;
+    reduced_.push_back(static_cast<float>(static_cast<double>(sums_[b]) / (65535.0 * columns * rowsInBlock_)));
+  }
+  std::fill(sums_.begin(), sums_.end(), 0);
+  rowsInBlock_ = 0;
+}
+
+LumaImage LumaResampler::Finish() {
+  if (keep_) {
+    kept_.y.resize(static_cast<size_t>(width_) * height_, 0);
+    return std::move(kept_);
+  }
+  if (rowsInBlock_ > 0) EmitBlockRow();
+  // Rows never added (a decoder that stopped early) are left black.
+  reduced_.resize(static_cast<size_t>(reducedWidth_) * reducedHeight_, 0.0f);
+  std::vector<float> out(static_cast<size_t>(width_) * height_);
+  if (reducedWidth_ == width_ && reducedHeight_ == height_) {
+    out = std::move(reduced_);
+  } else {
+    // The last block of a row or column may hold fewer source pixels: the source ends inside it.
+    const double s1 = static_cast<double>(sourceWidth_) / (static_cast<double>(blockWidth_) * reducedWidth_);
+    const double t1 = static_cast<double>(sourceHeight_) / (static_cast<double>(blockHeight_) * reducedHeight_);
+    stbir_resize_region(reduced_.data(), reducedWidth_, reducedHeight_, 0, out.data(), width_, height_, 0,
+                        STBIR_TYPE_FLOAT, 1, STBIR_ALPHA_CHANNEL_NONE, 0, STBIR_EDGE_CLAMP, STBIR_EDGE_CLAMP,
+                        STBIR_FILTER_DEFAULT, STBIR_FILTER_DEFAULT, STBIR_COLORSPACE_LINEAR, nullptr, 0, 0, s1, t1);
+  }
+  std::vector<float>().swap(reduced_);
+  LumaImage result{width_, height_, std::vector<uint16_t>(out.size())};
   for (size_t i = 0; i < out.size(); ++i) {
     result.y[i] = static_cast<uint16_t>(std::lround(std::clamp(out[i], 0.0f, 1.0f) * 65535));
   }
   return result;
 }
 
-GrayPicture Quantize(const LumaSource& source, const Tone& tone, Dither dither, bool twoLevels) {
+// A batch of rows on its way: filled by the decoder (`ready` false), then taken up by the
+// worker (`ready` true) until it is empty again.
+struct PixelRowPipe::Batch {
+  static constexpr size_t kRows = 32;
+  std::vector<uint8_t> bytes;
+  size_t rows = 0;
+  bool ready = false;
+};
+
+PixelRowPipe::PixelRowPipe(LumaResampler* resampler, int32_t width, int channels)
+    : resampler_(resampler), rowBytes_(static_cast<size_t>(width) * channels), channels_(channels) {
+  for (int i = 0; i < 4; ++i) {
+    batches_.push_back(std::make_unique<Batch>());
+    batches_.back()->bytes.resize(rowBytes_ * Batch::kRows);
+  }
+  worker_ = std::thread([this] { Work(); });
+}
+
+PixelRowPipe::~PixelRowPipe() { Finish(); }
+
+uint8_t* PixelRowPipe::Row() {
+  Batch& batch = *batches_[filling_];
+  if (filledRows_ == 0) {
+    // Wait until the worker has emptied it.
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return !batch.ready; });
+  }
+  return batch.bytes.data() + filledRows_ * rowBytes_;
+}
+
+void PixelRowPipe::HandOn() {
+  if (filledRows_ == 0) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    batches_[filling_]->rows = filledRows_;
+    batches_[filling_]->ready = true;
+  }
+  changed_.notify_all();
+  filling_ = (filling_ + 1) % batches_.size();
+  filledRows_ = 0;
+}
+
+void PixelRowPipe::Done() {
+  if (++filledRows_ == Batch::kRows) HandOn();
+}
+
+void PixelRowPipe::Finish() {
+  if (!worker_.joinable()) return;
+  HandOn();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    finished_ = true;
+  }
+  changed_.notify_all();
+  worker_.join();
+}
+
+void PixelRowPipe::Work() {
+  for (size_t taking = 0;; taking = (taking + 1) % batches_.size()) {
+    Batch& batch = *batches_[taking];
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      changed_.wait(lock, [&] { return batch.ready || finished_; });
+      if (!batch.ready) return;  // finished, and nothing more was filled
+    }
+    for (size_t r = 0; r < batch.rows; ++r) resampler_->AddPixels(batch.bytes.data() + r * rowBytes_, channels_);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      batch.rows = 0;
+      batch.ready = false;
+    }
+    changed_.notify_all();
+  }
+}
+
+LumaImage Resample(const LumaSource& source, int32_t width, int32_t height) {
+  LumaResampler resampler(source.width, source.height, width, height);
+  std::vector<uint16_t> scratch(static_cast<size_t>(source.width));
+  for (int32_t y = 0; y < source.height; ++y) resampler.AddRow(source.Row(y, scratch.data()));
+  return resampler.Finish();
+}
+
+LumaImage Orient(const LumaImage& image, int orientation) {
+  if (orientation < 2 || orientation > 8) return image;
+  const int32_t w = image.width, h = image.height;
+  const bool swap = OrientationSwapsSides(orientation);
+  LumaImage out{swap ? h : w, swap ? w : h, std::vector<uint16_t>(image.y.size())};
+  for (int32_t dy = 0; dy < out.height; ++dy) {
+    for (int32_t dx = 0; dx < out.width; ++dx) {
+      int32_t sx = dx, sy = dy;
+      switch (orientation) {
+        case 2: sx = w - 1 - dx; break;
+        case 3: sx = w - 1 - dx; sy = h - 1 - dy; break;
+        case 4: sy = h - 1 - dy; break;
+        case 5: sx = dy; sy = dx; break;
+        case 6: sx = dy; sy = h - 1 - dx; break;
+        case 7: sx = w - 1 - dy; sy = h - 1 - dx; break;
+        case 8: sx = w - 1 - dy; sy = dx; break;
+      }
+      out.y[static_cast<size_t>(dy) * out.width + dx] = image.y[static_cast<size_t>(sy) * w + sx];
+    }
+  }
+  return out;
+}
+
+GrayPicture Quantize(const LumaSource& source, const Tone& tone, Dither dither, bool twoLevels, int threads) {
   GrayPicture out{source.width, source.height, std::vector<uint8_t>(static_cast<size_t>(source.width) * source.height)};
   std::vector<uint16_t> curve;
   if (!tone.Identity()) {
@@ -255,28 +426,28 @@ GrayPicture Quantize(const LumaSource& source, const Tone& tone, Dither dither, 
   auto toned = [c](uint16_t v) { return c != nullptr ? c[v] : v; };
   switch (p != nullptr ? source.channels : 0) {
     case 0:
-      QuantizeWith([=](int32_t y, int32_t x) { return toned(l[y * w + x]); }, dither, set, &out);
+      QuantizeWith([=](int32_t y, int32_t x) { return toned(l[y * w + x]); }, dither, set, threads, &out);
       break;
     case 1:
-      QuantizeWith([=](int32_t y, int32_t x) { return toned(SrgbToLinear(p[y * w + x])); }, dither, set, &out);
+      QuantizeWith([=](int32_t y, int32_t x) { return toned(SrgbToLinear(p[y * w + x])); }, dither, set, threads, &out);
       break;
     case 2:
       QuantizeWith([=](int32_t y, int32_t x) {
         const uint8_t* q = p + (y * w + x) * 2;
         return toned(OverWhite(SrgbToLinear(q[0]), q[1]));
-      }, dither, set, &out);
+      }, dither, set, threads, &out);
       break;
     case 3:
       QuantizeWith([=](int32_t y, int32_t x) {
         const uint8_t* q = p + (y * w + x) * 3;
         return toned(LumaOfRgb(q[0], q[1], q[2]));
-      }, dither, set, &out);
+      }, dither, set, threads, &out);
       break;
     default:
       QuantizeWith([=](int32_t y, int32_t x) {
         const uint8_t* q = p + (y * w + x) * 4;
         return toned(OverWhite(LumaOfRgb(q[0], q[1], q[2]), q[3]));
-      }, dither, set, &out);
+      }, dither, set, threads, &out);
       break;
   }
   return out;

@@ -4,6 +4,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <set>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "frontend/named_output.h"
 #include "frontend/png_writer.h"
@@ -149,13 +154,14 @@ std::vector<std::string> OutputWarnings(const std::string& path, const OutputFor
 }
 
 bool WriteOutput(const std::string& path, const OutputFormat& format, const GrayPicture& picture,
-                 PlayerFiles* player, std::string* reason) {
+                 PlayerFiles* player, std::string* reason, bool folderLater) {
   const std::vector<uint8_t> file = EncodePlayerFile(picture, format);
   std::vector<uint8_t> grays;
   int32_t previewWidth = 0, previewHeight = 0;
   if (format.kind == OutputKind::kPng) {
     // The preview is what the player's loader makes of the file it would read.
     const char* name = format.via == OutputKind::kMgb ? "PREVIEW.MGB" : "PREVIEW.BMP";
+    auto held = player->Hold();
     const int32_t status = player->Load(name, file, reason);
     if (status != 0) {
       if (status != 2) *reason = "the player's loader refused the picture (status " + std::to_string(status) + ")";
@@ -198,6 +204,21 @@ bool WriteOutput(const std::string& path, const OutputFormat& format, const Gray
     written = WriteBytes(out, file);
   }
   const int error = written ? 0 : errno;
+  if (folderLater) {
+    // Flushed and renamed into place; its folder is flushed with the others' (SyncFolders).
+    bool done = written && std::fflush(out) == 0 && std::ferror(out) == 0 &&
+                ::fchmod(fileno(out), static_cast<mode_t>(replacement.mode)) == 0 && ::fdatasync(fileno(out)) == 0;
+    const int doneError = done ? 0 : errno;
+    done = std::fclose(out) == 0 && done;
+    done = done && ::rename(replacement.temp.c_str(), replacement.target.c_str()) == 0;
+    if (!done) {
+      const int e = error != 0 ? error : doneError != 0 ? doneError : errno != 0 ? errno : EIO;
+      ::unlink(replacement.temp.c_str());
+      *reason = std::string("cannot be written: ") + std::strerror(e);
+      return false;
+    }
+    return true;
+  }
   // A short write leaves the stream failed, so the replacement is thrown away.
   if (!FsFinishReplacement(out, replacement)) {
     *reason = std::string("cannot be written: ") + std::strerror(error != 0 ? error : errno != 0 ? errno : EIO);
@@ -205,3 +226,25 @@ bool WriteOutput(const std::string& path, const OutputFormat& format, const Gray
   }
   return true;
 }
+
+namespace {
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+void SyncFolders(const std::vector<std::string>& targets) {
+  std::set<std::string> folders;
+  for (const std::string& target : targets) folders.insert(FolderOf(target));
+  for (const std::string& folder : folders) {
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dir >= 0) {
+      ::fsync(dir);
+      ::close(dir);
+    }
+  }
+}
+

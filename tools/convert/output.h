@@ -38,6 +38,11 @@ std::vector<uint8_t> EncodePlayerFile(const GrayPicture& picture, const OutputFo
 std::vector<std::string> OutputWarnings(const std::string& path, const OutputFormat& format, PictureSize size,
                                         const PlayerFiles& player);
 
-// Writes the file at host path `path`; false with a one-line reason.
+// Writes the file at host path `path`; false with a one-line reason. The file is flushed to
+// disk and renamed over its target, and its folder flushed; with `folderLater` the folder is
+// left for SyncFolders, which flushes it once for all the files written into it.
 bool WriteOutput(const std::string& path, const OutputFormat& format, const GrayPicture& picture,
-                 PlayerFiles* player, std::string* reason);
+                 PlayerFiles* player, std::string* reason, bool folderLater = false);
+
+// Flushes each folder the targets are in, once: the renames reach the disk with them.
+void SyncFolders(const std::vector<std::string>& targets);

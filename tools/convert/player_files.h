@@ -3,6 +3,7 @@
 // player holds after loading the file.
 #pragma once
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,10 @@ class PlayerFiles {
   PlayerFiles(const PlayerFiles&) = delete;
   PlayerFiles& operator=(const PlayerFiles&) = delete;
 
+  // The player's loader and frame store are one for the process: a thread holds this from
+  // its Load until it has read the picture back with Stored.
+  std::unique_lock<std::mutex> Hold() { return std::unique_lock<std::mutex>(mutex_); }
+
   // Loads `bytes` as the player loads a file of this name (8.3, ASCII; ".MGB" or not decides
   // the format, as in the player). LoadPicture's status; 2 with *reason when the file could
   // not be put where the player can open it.
@@ -36,6 +41,7 @@ class PlayerFiles {
   PictureSize Keeps(PictureSize size, int32_t columnStep) const;
 
  private:
+  std::mutex mutex_;
   bool ownsFrameStore_ = false;
   std::string folder_;  // the private drive folder, made on the first Load
 };
