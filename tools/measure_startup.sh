@@ -60,7 +60,8 @@ report() {  # title, A name, B name, unit, file of "A B" lines
     'BEGIN { printf "%s (medians of %d interleaved runs)\n  %-34s %10.3f %s\n  %-34s %10.3f %s\n  ratio %.2f x\n", t, n, an, a, u, bn, b, u, a / b }'
 }
 
-echo "flipshow: $binary ($(nproc) cores)"
+echo "flipshow: $binary"
+echo "machine: $(machine)"
 pair 1 "${empty[@]}" -- "$work/trivial" >"$work/empty.txt"
 report "1. empty headless show against a trivial C program" "flipshow --headless, empty root" "trivial C program" ms "$work/empty.txt"
 pair 1 "${show[@]}" -- /bin/cat "$picture" >"$work/picture.txt"

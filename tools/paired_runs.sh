@@ -61,3 +61,9 @@ pair() {  # column, then A's command, "--", B's command
 median() {  # column of "A B" lines on stdin
   sort -g -k"$1" | awk -v c="$1" '{ v[NR] = $c } END { print v[int((NR + 1) / 2)] }'
 }
+
+machine() {  # the processor as the system names it, and the cores this process may use
+  local model
+  model=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
+  echo "${model:-unknown processor}, $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
+}
