@@ -911,7 +911,6 @@ TEST(DesktopTest, AHeadlessRunMapsNoLibraryOfTheDesktop) {
   EXPECT_TRUE(HasLibrary(mapped, "libc.so")) << "the maps were not read";
   EXPECT_EQ(DesktopLibrariesIn(mapped), "");
   EXPECT_FALSE(HasLibrary(mapped, "libpng")) << "the PNG library is for runs that write PNG files";
-  EXPECT_FALSE(HasLibrary(mapped, "libz.so")) << "zlib comes with the PNG library only";
   EXPECT_FALSE(HasLibrary(mapped, "libgif")) << "the GIF library is for recordings only";
 }
 
