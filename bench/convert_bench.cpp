@@ -10,7 +10,7 @@
 //   a file written; PIL's time is taken inside Python, its start-up left out;
 //   100 photos converted into a folder by one process on every core, beside one process a
 //   photo run on every core at once (xargs -P).
-// The machine (processor, cores) is printed with the figures.
+// The machine (processor, cores) is printed with the figures (bench/machine.cpp).
 #include <benchmark/benchmark.h>
 
 #include <sys/stat.h>
@@ -163,21 +163,6 @@ void BM_Paired_JpegFitted_OverFullJpegDecode(benchmark::State& state) {
   PairedTimes(state, [&] { ConvertOrDie({"--fit", "640x240", dir + "/photo.jpg", dir + "/PHOTO.MGB"}); },
               DecodeJpegFully);
 }
-
-// The processor's name and the cores, beside every figure.
-const bool kMachinePrinted = [] {
-  std::ifstream cpuinfo("/proc/cpuinfo");
-  std::string line, model = "unknown";
-  while (std::getline(cpuinfo, line)) {
-    if (line.rfind("model name", 0) == 0) {
-      model = line.substr(line.find(':') + 2);
-      break;
-    }
-  }
-  benchmark::AddCustomContext("processor", model);
-  benchmark::AddCustomContext("cores", std::to_string(std::thread::hardware_concurrency()));
-  return true;
-}();
 
 // --- Whole processes -------------------------------------------------------------------------
 // Built where the tests' picture writers are (a build with BUILD_TESTING).

@@ -8,12 +8,12 @@ target_link_libraries(flipshow_check PUBLIC flipshow_core flipshow_command_line 
 # `flipshow new` draws its picture with the picture writer, which a cross build makes only for
 # the build machine: there the library builds its own copy for the target.
 flipshow_use_picture_writer(flipshow_check)
-# `flipshow check --map` embeds its thumbnails as PNG, written by the PNG library. A build for
+# `flipshow check --map` embeds its thumbnails as PNG, written by the PNG writer. A build for
 # the browser has no command line, so no checker.
 if(EMSCRIPTEN)
   set_target_properties(flipshow_check PROPERTIES EXCLUDE_FROM_ALL ON)
 else()
-  target_link_libraries(flipshow_check PUBLIC PkgConfig::PNG)
+  target_link_libraries(flipshow_check PUBLIC flipshow_png_writer)
 endif()
 target_link_libraries(flipshow_frontend PUBLIC flipshow_check)
 if(EMSCRIPTEN)

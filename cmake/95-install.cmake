@@ -78,7 +78,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libarchive13 | libarchive13t64, libsdl2-2.0-0")
+# The libraries the program loads only when a run needs them, which dpkg-shlibdeps cannot see.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libarchive13 | libarchive13t64, libsdl2-2.0-0, libpng16-16 | libpng16-16t64")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://flipshow.invalid/")
 # What Debian asks of every package, done in the package's staging folder: the manual page
 # compressed, the copyright and a compressed changelog (cmake/deb-tidy.cmake).

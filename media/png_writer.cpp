@@ -5,6 +5,9 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <dlfcn.h>
+
+#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 
@@ -24,46 +27,83 @@ constexpr ByteGrays kByteGrays;
 
 // ---- The PNG library's encoder ----
 
+// The library as the system installs it, by its interface version. It is loaded by the first
+// PNG a run writes, so that a run that writes none (most runs) maps neither it nor zlib.
+constexpr const char* kLibpng = "libpng16.so.16";
+
+// The functions of libpng that are used, loaded with it.
+#define FLIPSHOW_LIBPNG_FUNCTIONS(X)                                                                     \
+  X(png_create_write_struct) X(png_create_info_struct) X(png_destroy_write_struct) X(png_set_longjmp_fn) \
+  X(png_init_io) X(png_set_write_fn) X(png_get_io_ptr) X(png_set_compression_level)                     \
+  X(png_set_compression_strategy) X(png_set_filter) X(png_set_IHDR) X(png_write_info) X(png_write_row)    \
+  X(png_write_end)
+
+struct Libpng {
+#define FLIPSHOW_DECLARE(name) decltype(&::name) name = nullptr;
+  FLIPSHOW_LIBPNG_FUNCTIONS(FLIPSHOW_DECLARE)
+#undef FLIPSHOW_DECLARE
+};
+
+// libpng, loaded on first use and kept; nullptr when it cannot be loaded. Threads writing
+// frames may ask at once: the first does the loading.
+const Libpng* LoadLibpng() {
+  static const Libpng* const lib = []() -> const Libpng* {
+    void* module = dlopen(kLibpng, RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) return nullptr;
+    static Libpng loaded;
+#define FLIPSHOW_LOAD(name)                                                  \
+  loaded.name = reinterpret_cast<decltype(loaded.name)>(dlsym(module, #name)); \
+  if (loaded.name == nullptr) return nullptr;
+    FLIPSHOW_LIBPNG_FUNCTIONS(FLIPSHOW_LOAD)
+#undef FLIPSHOW_LOAD
+    return &loaded;
+  }();
+  return lib;
+}
+
 void AppendBytes(png_structp png, png_bytep data, size_t length) {
-  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+  auto* out = static_cast<std::vector<uint8_t>*>(LoadLibpng()->png_get_io_ptr(png));
   out->insert(out->end(), data, data + length);
 }
 void Flush(png_structp) {}
 
-// Rows of 8-bit grays (or gray and alpha pairs) through the PNG library, into `fp` or, when
-// it is null, into `memory`; at zlib's fastest level and unfiltered when `fastest` is set.
-bool EncodeWithLibrary(const uint8_t* grays, int width, int height, int channels, bool fastest, FILE* fp,
-                       std::vector<uint8_t>* memory) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
+}  // namespace
+
+bool EncodeGrayPng(const uint8_t* grays, int width, int height, int channels, bool fastest, FILE* fp,
+                   std::vector<uint8_t>* memory) {
+  const Libpng* lib = LoadLibpng();
+  if (lib == nullptr) return false;
+  png_structp png = lib->png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? lib->png_create_info_struct(png) : nullptr;
+  if (png == nullptr || info == nullptr || setjmp(*lib->png_set_longjmp_fn(png, longjmp, sizeof(jmp_buf)))) {
+    lib->png_destroy_write_struct(&png, &info);
     return false;
   }
   if (fp != nullptr) {
-    png_init_io(png, fp);
+    lib->png_init_io(png, fp);
   } else {
-    png_set_write_fn(png, memory, AppendBytes, Flush);
+    lib->png_set_write_fn(png, memory, AppendBytes, Flush);
   }
   if (fastest) {
     // zlib's fastest level, matching runs only, rows unfiltered: the screens a show makes are
     // flat fills, pictures of four grays and dither, which this compresses about as well as
     // the defaults in a fifth of their time or less (bench/png_bench.cpp).
-    png_set_compression_level(png, 1);
-    png_set_compression_strategy(png, Z_RLE);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    lib->png_set_compression_level(png, 1);
+    lib->png_set_compression_strategy(png, Z_RLE);
+    lib->png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   }
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-               channels == 2 ? PNG_COLOR_TYPE_GRAY_ALPHA : PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < height; ++y) png_write_row(png, grays + static_cast<size_t>(y) * width * channels);
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
+  lib->png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                    channels == 2 ? PNG_COLOR_TYPE_GRAY_ALPHA : PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+                    PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  lib->png_write_info(png, info);
+  for (int y = 0; y < height; ++y) {
+    lib->png_write_row(png, const_cast<png_bytep>(grays + static_cast<size_t>(y) * width * channels));
+  }
+  lib->png_write_end(png, nullptr);
+  lib->png_destroy_write_struct(&png, &info);
   return true;
 }
 
-}  // namespace
 
 void PackedRowToGrays(const uint8_t* packed, int width, uint8_t* grays) {
   int x = 0;
@@ -78,7 +118,7 @@ void ScreenToGrays(const uint8_t* screen, uint8_t* grays) {
 }
 
 bool WriteGrayPng(FILE* fp, const uint8_t* grays, int width, int height, int channels) {
-  return EncodeWithLibrary(grays, width, height, channels, false, fp, nullptr) && std::ferror(fp) == 0;
+  return EncodeGrayPng(grays, width, height, channels, false, fp, nullptr) && std::ferror(fp) == 0;
 }
 
 bool EncodeScreenPng(const uint8_t* screen, PngEncoding encoding, std::vector<uint8_t>* png) {
@@ -86,7 +126,7 @@ bool EncodeScreenPng(const uint8_t* screen, PngEncoding encoding, std::vector<ui
   // Frames are written by several threads at once: each has its buffers.
   thread_local uint8_t grays[kScreenWidth * kScreenHeight];
   ScreenToGrays(screen, grays);
-  return EncodeWithLibrary(grays, kScreenWidth, kScreenHeight, 1, encoding == PngEncoding::kLibraryFastest, nullptr,
+  return EncodeGrayPng(grays, kScreenWidth, kScreenHeight, 1, encoding == PngEncoding::kLibraryFastest, nullptr,
                            png);
 }
 

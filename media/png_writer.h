@@ -38,3 +38,9 @@ void PackedRowToGrays(const uint8_t* packed, int width, uint8_t* grays);
 // gray and alpha pairs, by the PNG library with its defaults; the caller closes it. True when
 // every byte was handed to the stream.
 bool WriteGrayPng(FILE* fp, const uint8_t* grays, int width, int height, int channels = 1);
+// Rows of `width` 8-bit grays (or, with `channels` 2, gray and alpha pairs) encoded as PNG by
+// the PNG library, loaded by the first call: into `fp` when it is set, otherwise appended to
+// `memory`; at zlib's fastest level with rows unfiltered when `fastest` is set, otherwise with
+// the library's defaults. False when the library cannot be loaded or fails.
+bool EncodeGrayPng(const uint8_t* grays, int width, int height, int channels, bool fastest, FILE* fp,
+                   std::vector<uint8_t>* memory);

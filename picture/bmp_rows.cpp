@@ -293,19 +293,27 @@ int16_t ConvertBmpRows(int16_t width, int16_t height, int16_t bitsPerPixel, DosF
   const int32_t padding = rowBytes - convertBytes;
   RowsBottomUp rows(keep.height, keep.groups);
   if (wholeRows && padding < 4 && rowBytes <= workBufferSize) {
-    // Rows holding nothing after their converted part but the fill are read as many at a time
-    // as the WorkBuffer holds: the same bytes in fewer reads. A short read stores each row
-    // whose converted part came in whole, as reading row by row does, and fails at the next.
-    const int32_t rowsARead = workBufferSize / rowBytes;
+    // Rows holding nothing after their converted part but the fill are converted where the
+    // stream holds them, as many as it holds whole; a row that runs past what it holds is
+    // read into the WorkBuffer. The same bytes are stored as by reading row by row: a short
+    // read stores each row whose converted part came in whole, and fails at the next.
     int32_t left = keep.height;
     while (left > 0) {
-      const int32_t now = left < rowsARead ? left : rowsARead;
-      const size_t got = DosRead(WorkBuffer, 1, static_cast<size_t>(now) * static_cast<size_t>(rowBytes), stream);
-      for (int32_t j = 0; j < now; ++j, rows.Up()) {
-        if (got < static_cast<size_t>(j * rowBytes + convertBytes)) return -1;
-        convert(tables, WorkBuffer + j * rowBytes, rows.Row(), steps);
+      size_t held = 0;
+      const uint8_t* bytes = DosHeldBytes(stream, &held);
+      int32_t now = static_cast<int32_t>(held / static_cast<size_t>(rowBytes));
+      if (now > left) now = left;
+      if (now > 0) {
+        for (int32_t j = 0; j < now; ++j, rows.Up()) convert(tables, bytes + j * rowBytes, rows.Row(), steps);
+        DosSkipHeld(stream, static_cast<size_t>(now) * static_cast<size_t>(rowBytes));
+        left -= now;
+        continue;
       }
-      left -= now;
+      const size_t got = DosRead(WorkBuffer, 1, static_cast<size_t>(rowBytes), stream);
+      if (got < static_cast<size_t>(convertBytes)) return -1;
+      convert(tables, WorkBuffer, rows.Row(), steps);
+      rows.Up();
+      --left;
     }
     pictureHeight = keep.height;
     return 0;

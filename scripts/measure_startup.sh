@@ -3,14 +3,15 @@
 # in the same run: rounds interleave the two (A B, then B A, so neither always goes first), and
 # the medians are reported with their ratio.
 #   1. an empty headless show (a root with no drives)      against a trivial C program
-#   2. a 4096 x 1008 24-bit BMP shown headless              against `cat FILE > /dev/null`
+#   2. a 4096 x 1008 24-bit BMP shown headless              against `cat FILE > /dev/null`, and
+#      in processor time against the empty headless show of (1)
 #   3. the peak resident memory of the empty headless show (and of the trivial program)
 #   4. process start to the picture of (2) in screen memory, at most: the whole run of the same
 #      show closed at virtual time 2 ms, just after the picture was drawn (checked against the
 #      screen of the full run), exit included; and that time less the trivial program's
 #   5. the picture of (2) shown headless                    against ImageMagick's convert of the
 #      same file to 2-bit gray (`convert IN -colorspace Gray -depth 2 gray:OUT`, its default
-#      threads), when it is installed (CONVERT names another)
+#      threads), in processor time, when it is installed (CONVERT names another)
 #   6. a show that changes the screen 1,000 times (fills of white and black, a tenth of a second
 #      apart) with --frames, each run into an empty folder, against the same run without
 #   scripts/measure_startup.sh [FLIPSHOW_BINARY] [ROUNDS] [ROUNDS_OF_5_AND_6]
@@ -60,11 +61,15 @@ report() {  # title, A name, B name, unit, file of "A B" lines
     'BEGIN { printf "%s (medians of %d interleaved runs)\n  %-34s %10.3f %s\n  %-34s %10.3f %s\n  ratio %.2f x\n", t, n, an, a, u, bn, b, u, a / b }'
 }
 
-echo "flipshow: $binary ($(nproc) cores)"
+echo "flipshow: $binary"
+echo "machine: $(machine)"
 pair 1 "${empty[@]}" -- "$work/trivial" >"$work/empty.txt"
 report "1. empty headless show against a trivial C program" "flipshow --headless, empty root" "trivial C program" ms "$work/empty.txt"
 pair 1 "${show[@]}" -- /bin/cat "$picture" >"$work/picture.txt"
 report "2. a 4096 x 1008 24-bit BMP shown headless against cat" "flipshow --headless, the picture" "cat FILE > /dev/null" ms "$work/picture.txt"
+pair 3 "${show[@]}" -- "${empty[@]}" >"$work/picture-cpu.txt"
+report "2b. the picture of (2) shown headless against the empty show, processor time" \
+  "flipshow --headless, the picture" "flipshow --headless, empty root" ms "$work/picture-cpu.txt"
 pair 2 "${empty[@]}" -- "$work/trivial" >"$work/memory.txt"
 report "3. peak resident memory" "flipshow --headless, empty root" "trivial C program" KiB "$work/memory.txt"
 pair 1 "${show[@]}" --until 2 -- "$work/trivial" >"$work/first.txt"
@@ -74,9 +79,9 @@ awk -v a="$(median 1 <"$work/first.txt")" -v b="$(median 2 <"$work/first.txt")" 
 
 convert=${CONVERT:-$(command -v convert-im6.q16 || command -v convert || true)}
 if [ -n "$convert" ]; then
-  rounds=$heavy pair 1 "$convert" "$picture" -colorspace Gray -depth 2 "gray:$work/picture.gray" -- "${show[@]}" \
+  rounds=$heavy pair 3 "$convert" "$picture" -colorspace Gray -depth 2 "gray:$work/picture.gray" -- "${show[@]}" \
     >"$work/convert.txt"
-  rounds=$heavy report "5. ImageMagick's convert of the picture of (2) against showing it headless" \
+  rounds=$heavy report "5. ImageMagick's convert of the picture of (2) against showing it headless, processor time" \
     "convert IN -colorspace Gray -depth 2" "flipshow --headless, the picture" ms "$work/convert.txt"
 else
   echo "5. skipped: no ImageMagick convert (apt-get install imagemagick, or CONVERT=...)"

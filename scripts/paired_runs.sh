@@ -3,7 +3,8 @@
 # neither always goes first); the medians of their columns are what the scripts report.
 
 # The timer: runs a command with its output to /dev/null and prints its wall time in ms (from
-# just before the spawn to the reaped exit) and its peak resident memory in KiB.
+# just before the spawn to the reaped exit), its peak resident memory in KiB and its processor
+# time in ms (user and system, of the process and any threads it ran).
 cat >"$work/timer.c" <<'EOF'
 #define _GNU_SOURCE
 #include <fcntl.h>
@@ -31,14 +32,16 @@ int main(int argc, char** argv) {
   int status;
   struct rusage usage;
   if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return 1;
-  printf("%.4f %ld\n", Now() - start, usage.ru_maxrss);
+  const double cpu = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                     (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+  printf("%.4f %ld %.4f\n", Now() - start, usage.ru_maxrss, cpu);
   return 0;
 }
 EOF
 cc -O2 -o "$work/timer" "$work/timer.c"
 
 # Runs A and B interleaved for $rounds rounds, after three of each to warm up; prints "A B"
-# lines of the chosen column: 1 time, 2 memory.
+# lines of the chosen column: 1 wall time, 2 memory, 3 processor time.
 pair() {  # column, then A's command, "--", B's command
   local column=$1 i ta tb
   shift
@@ -60,4 +63,10 @@ pair() {  # column, then A's command, "--", B's command
 
 median() {  # column of "A B" lines on stdin
   sort -g -k"$1" | awk -v c="$1" '{ v[NR] = $c } END { print v[int((NR + 1) / 2)] }'
+}
+
+machine() {  # the processor as the system names it, and the cores this process may use
+  local model
+  model=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
+  echo "${model:-unknown processor}, $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
 }

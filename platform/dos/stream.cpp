@@ -78,6 +78,14 @@ size_t HostRead(ReadBuffer* in, FILE* fp, int64_t offset, void* to, size_t bytes
   return got;
 }
 
+// Fills the empty buffer with the next window of the file from the stream's position; false
+// when nothing more came.
+bool Refill(DosFile* f) {
+  ReadBuffer& in = f->in;
+  in.length = static_cast<int32_t>(HostRead(&in, f->fp, in.start, in.data, static_cast<size_t>(in.window)));
+  return in.length > 0;
+}
+
 size_t BufferedRead(DosFile* f, uint8_t* out, size_t total) {
   ReadBuffer& in = f->in;
   size_t done = 0;
@@ -98,8 +106,7 @@ size_t BufferedRead(DosFile* f, uint8_t* out, size_t total) {
       in.start = at + static_cast<int64_t>(got);
       return done + got;
     }
-    in.length = static_cast<int32_t>(HostRead(&in, f->fp, at, in.data, static_cast<size_t>(in.window)));
-    if (in.length == 0) break;
+    if (!Refill(f)) break;
   }
   return done;
 }
@@ -328,6 +335,25 @@ size_t DosRead(void* buffer, size_t itemSize, size_t count, DosFile* file) {
     out[n++] = static_cast<unsigned char>(c);
   }
   return n / itemSize;
+}
+
+const uint8_t* DosHeldBytes(DosFile* file, size_t* count) {
+  *count = 0;
+  if (file == nullptr || !Buffered(file)) return nullptr;
+  ReadBuffer& in = file->in;
+  if (in.cursor == in.length) {
+    in.start = BufferedPosition(file);
+    in.cursor = in.length = 0;
+    if (!Refill(file)) return nullptr;
+  }
+  *count = static_cast<size_t>(in.length - in.cursor);
+  return in.data + in.cursor;
+}
+
+void DosSkipHeld(DosFile* file, size_t bytes) {
+  if (file == nullptr || !Buffered(file)) return;
+  const size_t held = static_cast<size_t>(file->in.length - file->in.cursor);
+  file->in.cursor += static_cast<int32_t>(bytes < held ? bytes : held);
 }
 
 size_t DosWrite(const void* buffer, size_t itemSize, size_t count, DosFile* file) {

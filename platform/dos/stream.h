@@ -22,6 +22,13 @@ char* DosGets(char* buffer, int size, DosFile* file);
 size_t DosRead(void* buffer, size_t itemSize, size_t count, DosFile* file);
 // fwrite: returns the number of whole items written.
 size_t DosWrite(const void* buffer, size_t itemSize, size_t count, DosFile* file);
+// Binary streams open for reading: the bytes from the stream's position on that it holds in
+// memory, read in first (as DosRead would read them) when it holds none. *count is how many;
+// 0 at the end of the file, on failure, and for other streams. The stream stays where it is
+// until DosSkipHeld moves it past `bytes` of them, at most *count. The bytes are good until the
+// stream is next used.
+const uint8_t* DosHeldBytes(DosFile* file, size_t* count);
+void DosSkipHeld(DosFile* file, size_t bytes);
 // fgetc: the next byte, or -1 at the end of the file.
 int DosGetc(DosFile* file);
 

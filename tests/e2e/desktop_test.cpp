@@ -909,8 +909,8 @@ TEST(DesktopTest, AHeadlessRunMapsNoLibraryOfTheDesktop) {
   EXPECT_TRUE(screen == tree.Read("screen.bin")) << "the run into the pipe played otherwise";
 
   EXPECT_TRUE(HasLibrary(mapped, "libc.so")) << "the maps were not read";
-  EXPECT_TRUE(HasLibrary(mapped, "libpng")) << "the maps were not read";
   EXPECT_EQ(DesktopLibrariesIn(mapped), "");
+  EXPECT_FALSE(HasLibrary(mapped, "libpng")) << "the PNG library is for runs that write PNG files";
   EXPECT_FALSE(HasLibrary(mapped, "libgif")) << "the GIF library is for recordings only";
 }
 

@@ -118,6 +118,8 @@ const ConvertCase kConvertCases[] = {
     {"24 bits, whole blocks of 32 pixels and a step after", 24, 260, 3, 0, -1, -1},
     {"8 bits, blocks and seven steps after", 8, 1023, 2, 256, -1, -1},
     {"1 bit, blocks and 31 bytes after", 1, 2040, 2, 2, -1, 0},
+    {"8 bits, rows across many fills of the stream's buffer", 8, 1000, 300, 256, -1, -1},
+    {"24 bits, 4096 wide, rows across fills of the stream's buffer", 24, 4096, 30, 0, -1, -1},
 };
 
 TEST_F(BmpLoadTest, ConvertsEveryDepthToTheGrayRowsOfItsPixels) {
@@ -186,6 +188,31 @@ TEST_F(BmpLoadTest, StepByStepReadingStoresTheSameRows) {
   ASSERT_EQ(status, 0);
   for (int16_t r = 0; r < 4; ++r) EXPECT_EQ(StoredRow(r), whole[r]) << "row " << r;
   EXPECT_EQ(whole[0], ExpectedRow(&e.levels[0], 1100, 2));
+}
+
+TEST_F(BmpLoadTest, RowsConvertedWhereTheStreamHoldsThemMatchStepByStepReading) {
+  // Rows of 4000 pixels are converted in the stream's buffer, or across its end through the
+  // WorkBuffer; with a WorkBuffer smaller than a row they are read a step at a time.
+  for (const ConvertCase& c : {ConvertCase{"8 bits", 8, 4000, 100, 256, -1, -1}, ConvertCase{"24 bits", 24, 4000, 40, 0, -1, -1}}) {
+    SCOPED_TRACE(c.name);
+    const Expected e = MakeCase(c);
+    tree_.Write("A/P.BMP", EncodeBmp(e.picture));
+    for (uint8_t* band : bandPtr) std::memset(band, kOldBandByte, static_cast<size_t>(bandRows) * kGroupBytes);
+    ASSERT_EQ(LoadNamed("P.BMP"), 0);
+    std::vector<std::vector<uint8_t>> inPlace;
+    for (int16_t r = 0; r < c.height; ++r) inPlace.push_back(StoredRow(r));
+    for (uint8_t* band : bandPtr) std::memset(band, kOldBandByte, static_cast<size_t>(bandRows) * kGroupBytes);
+
+    const int16_t size = workBufferSize;
+    workBufferSize = 0x0C00;
+    const int32_t status = LoadNamed("P.BMP");
+    workBufferSize = size;
+    ASSERT_EQ(status, 0);
+    for (int16_t r = 0; r < c.height; ++r) {
+      ASSERT_EQ(StoredRow(r), inPlace[r]) << "row " << r;
+      ASSERT_EQ(inPlace[r], ExpectedRow(&e.levels[static_cast<size_t>(r) * c.width], 4000, GroupCount(4000))) << "row " << r;
+    }
+  }
 }
 
 TEST_F(BmpLoadTest, FileNamesChooseTheFormat) {

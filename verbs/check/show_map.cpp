@@ -1,7 +1,5 @@
 #include "verbs/check/show_map.h"
 
-#include <png.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -10,6 +8,7 @@
 #include <map>
 #include <set>
 
+#include "media/png_writer.h"
 #include "picture/frame_store.h"
 #include "verbs/check/picture_probe.h"
 #include "verbs/check/show_checker.h"
@@ -54,30 +53,9 @@ bool MakeThumb(const std::string& dosPath, Thumb* thumb) {
   return true;
 }
 
-void AppendPng(png_structp png, png_bytep data, png_size_t length) {
-  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
-  out->insert(out->end(), data, data + length);
-}
-
-// The thumbnail as a PNG file, by the PNG library.
+// The thumbnail as a PNG file, by the PNG library with its defaults.
 bool EncodePng(const Thumb& thumb, std::vector<uint8_t>* out) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (png == nullptr) return false;
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, info == nullptr ? nullptr : &info);
-    return false;
-  }
-  png_set_write_fn(png, out, AppendPng, nullptr);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(thumb.width), static_cast<png_uint_32>(thumb.height), 8,
-               PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < thumb.height; ++y) {
-    png_write_row(png, const_cast<png_bytep>(thumb.grays.data() + static_cast<size_t>(y) * thumb.width));
-  }
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return true;
+  return EncodeGrayPng(thumb.grays.data(), thumb.width, thumb.height, 1, false, nullptr, out);
 }
 
 std::string Base64(const std::vector<uint8_t>& bytes) {
