@@ -7,7 +7,7 @@
 #     program built for the target is ever run.
 # Either way the generators are targets of their own names (icon_gen, demo_gen, ...), the
 # target flipshow_generators stands for everything they make, and the generated tables that
-# FLIPSHOW_PLAYER_TABLES lists are compiled into flipshow_core.
+# FLIPSHOW_PLAYER_TABLES lists are compiled into flipshow_core (the top CMakeLists.txt).
 
 if(NOT CMAKE_CROSSCOMPILING)
   add_subdirectory(${CMAKE_SOURCE_DIR}/generators ${CMAKE_BINARY_DIR}/generators)
@@ -57,10 +57,6 @@ else()
     COMMENT "Building the generators for the build machine"
     VERBATIM)
 endif()
-
-set_source_files_properties(${FLIPSHOW_PLAYER_TABLES} PROPERTIES GENERATED TRUE)
-target_sources(flipshow_core PRIVATE ${FLIPSHOW_PLAYER_TABLES})
-add_dependencies(flipshow_core flipshow_generators)
 
 # Links a library with the picture writers: the build machine's flipshow_tools in a native
 # build; in a cross build, where flipshow_tools is made only for the build machine, a copy of

@@ -47,15 +47,3 @@ else()
     "binutils-mingw-w64-x86-64): UNISHELL.DLL is not built, and the battery indicator will "
     "draw nothing.")
 endif()
-
-# The resource library's tests read the built DLL; they are told where it is once the test
-# programs exist (at the end of the top-level directory).
-function(flipshow_unishell_tests)
-  foreach(tests test_platform test_app)
-    if(TARGET ${tests} AND FLIPSHOW_UNISHELL_DLL)
-      target_compile_definitions(${tests} PRIVATE FLIPSHOW_UNISHELL_DLL="${FLIPSHOW_UNISHELL_DLL}")
-      add_dependencies(${tests} unishell_dll)
-    endif()
-  endforeach()
-endfunction()
-cmake_language(DEFER CALL flipshow_unishell_tests)

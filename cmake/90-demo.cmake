@@ -57,7 +57,6 @@ if(CMAKE_SCRIPT_MODE_FILE)
   return()
 endif()
 
-set(FLIPSHOW_DEMO_DRIVES ${CMAKE_BINARY_DIR}/demo-drives)
 set(FLIPSHOW_DEMO_SCRIPT ${CMAKE_CURRENT_LIST_FILE})
 set(FLIPSHOW_DEMO_FRAMES ${CMAKE_BINARY_DIR}/demo-frames)
 set(demo_stamp ${CMAKE_BINARY_DIR}/demo-drives.stamp)
@@ -113,14 +112,3 @@ add_custom_target(demo_screenshot
   COMMAND ${CMAKE_COMMAND} -E echo "wrote ${CMAKE_SOURCE_DIR}/docs/demo.png"
   VERBATIM)
 add_dependencies(demo_screenshot flipshow demo_drives)
-
-# The end-to-end tests read the assembled show; they learn where it is once the test
-# programs exist (at the end of the top-level directory).
-function(flipshow_demo_tests)
-  if(TARGET test_e2e)
-    target_compile_definitions(test_e2e PRIVATE FLIPSHOW_DEMO_DRIVES="${FLIPSHOW_DEMO_DRIVES}"
-                               FLIPSHOW_DEMO_SCRIPT="${FLIPSHOW_DEMO_SCRIPT}")
-    add_dependencies(test_e2e demo_drives)
-  endif()
-endfunction()
-cmake_language(DEFER CALL flipshow_demo_tests)

@@ -15,14 +15,8 @@ install(FILES ${CMAKE_SOURCE_DIR}/doc/flipshow.1 DESTINATION ${CMAKE_INSTALL_MAN
 # The demo show as the build assembled it, never with a state file (nor the temporary files the
 # player writes beside one): a fresh copy starts at the first show of its list. `flipshow
 # --demo` finds it relative to the program, installed or in the build folder.
-set(FLIPSHOW_DEMO_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/flipshow/demo)
 install(DIRECTORY ${FLIPSHOW_DEMO_DRIVES}/ DESTINATION ${FLIPSHOW_DEMO_INSTALL_DIR}
         REGEX "${FLIPSHOW_DEMO_STATE_REGEX}" EXCLUDE)
-file(RELATIVE_PATH demo_from_bin ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}
-     ${CMAKE_INSTALL_PREFIX}/${FLIPSHOW_DEMO_INSTALL_DIR})
-file(RELATIVE_PATH demo_beside_program ${CMAKE_BINARY_DIR} ${FLIPSHOW_DEMO_DRIVES})
-target_compile_definitions(flipshow_show PRIVATE FLIPSHOW_DEMO_FROM_BIN="${demo_from_bin}"
-                           FLIPSHOW_DEMO_BESIDE_PROGRAM="${demo_beside_program}")
 
 # The menu entry opens the program on a show archive (or plays the demo), under the icon that
 # app_icon_gen draws; the file type gives *.fsz its name and the program.
@@ -44,7 +38,7 @@ if(NOT CMAKE_CROSSCOMPILING)
     list(APPEND icon_files ${icon_dir}/${size}x${size}/flipshow.png)
   endforeach()
   add_executable(app_icon_gen ${CMAKE_SOURCE_DIR}/generators/app_icon_gen.cpp)
-  target_link_libraries(app_icon_gen PRIVATE flipshow_frontend)
+  target_link_libraries(app_icon_gen PRIVATE flipshow_png_writer)
   add_custom_command(
     OUTPUT ${icon_files}
     COMMAND app_icon_gen ${icon_dir} ${FLIPSHOW_ICON_SIZES}
@@ -85,13 +79,3 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://flipshow.invalid/")
 # compressed, the copyright and a compressed changelog (cmake/deb-tidy.cmake).
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/deb-tidy.cmake)
 include(CPack)
-
-# The install test installs this build into a folder of its own.
-function(flipshow_install_tests)
-  if(TARGET test_e2e)
-    target_compile_definitions(test_e2e PRIVATE FLIPSHOW_BUILD_DIR="${CMAKE_BINARY_DIR}"
-                               FLIPSHOW_CMAKE="${CMAKE_COMMAND}" FLIPSHOW_CPACK="${CMAKE_CPACK_COMMAND}"
-                               FLIPSHOW_WEB_SITE="${FLIPSHOW_WEB_SITE}")
-  endif()
-endfunction()
-cmake_language(DEFER CALL flipshow_install_tests)
