@@ -340,6 +340,53 @@ TEST(DesktopTest, TheWindowShowsWhatTheHeadlessPlayerShowsForTheSameKeys) {
   EXPECT_TRUE(tree.Read("desktop.bin") == scrolled) << "the desktop run ended on other screen memory";
 }
 
+// A show packed into one file plays in the window as its folder plays headless: at the title
+// and after Enter (the new show's first picture).
+TEST(DesktopTest, APackedShowPlaysInTheWindowAsItsFolderPlaysHeadless) {
+  for (const char* tool : {"Xvfb", "xdotool", "import"}) {
+    if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  TempTree tree;
+  ASSERT_EQ(RunFlipshow({"new", tree.Path("trip")}).status, 0);
+  const BinaryResult packed = RunFlipshow({"pack", tree.Path("trip"), tree.Path("trip.fsz")});
+  ASSERT_EQ(packed.status, 0) << packed.err;
+  auto headless = [&](const std::string& keys, const std::string& dump) {
+    const BinaryResult r = RunFlipshow({"--headless", "--root", tree.Path("trip"), "--battery", "3", "--keys", keys,
+                                        "--dump-screen", tree.Path(dump)});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return tree.Read(dump);
+  };
+  const std::string title = headless("wait:1000", "title.bin");
+  const std::string shown = headless("wait:1000,Enter,wait:1000", "shown.bin");
+  ASSERT_NE(title, shown) << "Enter must change the screen for this test to show anything";
+  // The headless run above wrote the folder's state file: the window plays the packed copy,
+  // which has none, as the folder had none when it was packed.
+  VirtualDisplay display;
+  std::string why;
+  ASSERT_TRUE(display.Start(&why)) << why;
+  ScopedEnv lsan("LSAN_OPTIONS", SuppressBusLeak(tree).c_str());
+  const pid_t player = Spawn({FLIPSHOW_BINARY, tree.Path("trip.fsz"), "--battery", "3", "--scale", "1", "--palette",
+                              "gray", "--mute", "--dump-screen", tree.Path("window.bin")},
+                             {{"DISPLAY", display.name()}}, tree.Path("window.log"));
+  ASSERT_GT(player, 0);
+  const std::string xdotool = "DISPLAY=" + display.name() + " timeout 20 xdotool ";
+  const std::optional<std::string> found = Capture(xdotool + "search --sync --name ' - FLIPSHOW$' 2>/dev/null");
+  if (!found || found->empty()) Stop(player);
+  ASSERT_TRUE(found && !found->empty()) << "no window appeared: " << tree.Read("window.log");
+  const std::string window = found->substr(0, found->find('\n'));
+  const std::string grab = tree.Path("grab.rgb");
+  EXPECT_EQ(Differing(GrabUntil(display.name(), window, grab, GraysOfDump(title)), GraysOfDump(title)), 0u)
+      << "at the title";
+  EXPECT_EQ(std::system((xdotool + "windowfocus " + window + " key Return").c_str()), 0);
+  EXPECT_EQ(Differing(GrabUntil(display.name(), window, grab, GraysOfDump(shown)), GraysOfDump(shown)), 0u)
+      << "after Enter";
+  kill(player, SIGTERM);
+  const int status = WaitFor(player, milliseconds(10000));
+  if (status < 0) Stop(player);
+  EXPECT_EQ(status, 0) << tree.Read("window.log");
+  EXPECT_TRUE(tree.Read("window.bin") == shown) << "the window ended on other screen memory";
+}
+
 TEST(DesktopTest, KeysBecomeVirtualKeysAndOnlyScrollingKeysRepeat) {
   const struct {
     int32_t sdlKey;
