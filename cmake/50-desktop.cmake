@@ -7,6 +7,8 @@ if(NOT FLIPSHOW_DESKTOP)
   return()
 endif()
 find_package(SDL2 REQUIRED CONFIG)
+# Xlib itself, for the one error handler the backend sets on SDL's X11 connections.
+find_package(X11)
 
 # The backend, for the module and for the tests that call its functions directly.
 add_library(flipshow_desktop_backend OBJECT ${FLIPSHOW_DESKTOP_BACKEND_SOURCES})
@@ -18,6 +20,10 @@ if(TARGET SDL2::SDL2)
 else()
   target_include_directories(flipshow_desktop_backend PUBLIC ${SDL2_INCLUDE_DIRS})
   target_link_libraries(flipshow_desktop_backend PUBLIC ${SDL2_LIBRARIES})
+endif()
+if(X11_FOUND)
+  target_link_libraries(flipshow_desktop_backend PUBLIC X11::X11)
+  target_compile_definitions(flipshow_desktop_backend PRIVATE FLIPSHOW_XLIB)
 endif()
 
 # The module: only its entry point is visible, and it is linked complete, without the host
