@@ -23,12 +23,11 @@ endif()
 
 # The tools' tests and the benchmarks link the library, and the tests check the assembled demo
 # show; both learn of it once their programs exist (at the end of the top-level directory).
-# The map's test reads the SVG back with libxml2.
-if(BUILD_TESTING AND NOT EMSCRIPTEN)
-  pkg_check_modules(LIBXML2 REQUIRED IMPORTED_TARGET libxml-2.0)
-endif()
 function(flipshow_check_users)
   if(TARGET test_tools)
+    # The map's test reads the SVG back with libxml2. Looked for here, where the tests are
+    # known to be built (the testing switch is set only after this file is read).
+    pkg_check_modules(LIBXML2 REQUIRED IMPORTED_TARGET libxml-2.0)
     target_link_libraries(test_tools PRIVATE flipshow_check PkgConfig::LIBXML2)
     target_compile_definitions(test_tools PRIVATE FLIPSHOW_DEMO_DRIVES="${FLIPSHOW_DEMO_DRIVES}")
     add_dependencies(test_tools demo_drives)

@@ -67,8 +67,6 @@ EndWatcher& Watcher() {
 
 std::string Reason(int error) { return std::strerror(error != 0 ? error : EIO); }
 
-}  // namespace
-
 void PrepareForInterruption(NamedOutputLife life) {
   HoldInterruptions();
   std::lock_guard<std::mutex> lock(trackedMutex);
@@ -84,18 +82,52 @@ void PrepareForInterruption(NamedOutputLife life) {
   }
 }
 
-void RemoveOnInterruption(const std::string& temporary, NamedOutputLife life) {
-  {
-    std::lock_guard<std::mutex> lock(trackedMutex);
-    if (life == NamedOutputLife::kLong) Watcher().Add(temporary);
-    for (Slot& slot : slots) {
-      if (slot.used.load() || temporary.size() >= PATH_MAX) continue;
-      std::memcpy(slot.path, temporary.c_str(), temporary.size() + 1);
-      slot.used.store(true);
+// The name goes to the handler's slots and the watcher before the file is made.
+void Track(const std::string& temporary, NamedOutputLife life) {
+  std::lock_guard<std::mutex> lock(trackedMutex);
+  if (life == NamedOutputLife::kLong) Watcher().Add(temporary);
+  for (Slot& slot : slots) {
+    if (slot.used.load() || temporary.size() >= PATH_MAX) continue;
+    std::memcpy(slot.path, temporary.c_str(), temporary.size() + 1);
+    slot.used.store(true);
+    break;
+  }
+}
+
+// A name that could not be made (another file has it) is nobody's to remove.
+void Untrack(const std::string& temporary, NamedOutputLife life) {
+  std::lock_guard<std::mutex> lock(trackedMutex);
+  if (life == NamedOutputLife::kLong) Watcher().Drop(temporary);
+  for (Slot& slot : slots) {
+    if (slot.used.load() && temporary == slot.path) {
+      slot.used.store(false);
       break;
     }
   }
-  LetInterruptionsThrough();
+}
+
+}  // namespace
+
+std::FILE* BeginNamedReplacement(const std::string& path, NamedOutputLife life, FsReplacement* replacement) {
+  PrepareForInterruption(life);
+  errno = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (!FsNameReplacement(path, replacement)) break;
+    Track(replacement->temp, life);
+    bool taken = false;
+    if (std::FILE* file = FsMakeReplacement(*replacement, &taken)) {
+      LetInterruptionsThrough();
+      return file;
+    }
+    const int error = errno;
+    Untrack(replacement->temp, life);
+    errno = error;
+    if (!taken) break;
+  }
+  const int error = errno;
+  ForgetOnInterruption("");
+  errno = error;
+  return nullptr;
 }
 
 void ForgetOnInterruption(const std::string& temporary) {
@@ -130,15 +162,11 @@ bool NamedOutput::Open(const std::string& path, NamedOutputLife life, std::strin
     direct_ = file_ != nullptr;
     return direct_;
   }
-  PrepareForInterruption(life);
-  errno = 0;
-  file_ = FsBeginReplacement(path, &replacement_);
+  file_ = BeginNamedReplacement(path, life, &replacement_);
   if (file_ == nullptr) {
     *why = errno != 0 ? Reason(errno) : "it is read-only or not a file";
-    ForgetOnInterruption("");
     return false;
   }
-  RemoveOnInterruption(replacement_.temp, life);
   return true;
 }
 

@@ -18,12 +18,11 @@ enum class NamedOutputLife {
   kLong,   // written over a whole run: removed on an interruption and by the watcher
 };
 
-// For code that makes its own temporary file: Prepare before it is made (an interruption
-// from then on is caught, and waits until the file is named), Remove once it has its name
-// (removed on an interruption and, for kLong, after any end), Forget when it is renamed or
-// gone, or ("") was never made.
-void PrepareForInterruption(NamedOutputLife life);
-void RemoveOnInterruption(const std::string& temporary, NamedOutputLife life);
+// For code that writes its own temporary file: Begin makes it beside `path` (nullptr, errno
+// set and nothing made when it cannot), its name known to the interruption handler and, for
+// kLong, to the watcher before the file exists, so that no end of the program leaves it;
+// Forget once it is renamed into place or removed.
+std::FILE* BeginNamedReplacement(const std::string& path, NamedOutputLife life, FsReplacement* replacement);
 void ForgetOnInterruption(const std::string& temporary);
 
 class NamedOutput {

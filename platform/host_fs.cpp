@@ -8,6 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <ctime>
+
 namespace {
 
 FsCallCounts* counting = nullptr;
@@ -87,30 +91,59 @@ size_t FsReadBytes(void* buffer, size_t itemSize, size_t count, FILE* file) {
 
 int FsPutByte(int byte, FILE* file) { return fputc_unlocked(byte, file); }
 
-FILE* FsBeginReplacement(const std::string& target, FsReplacement* replacement) {
+bool FsNameReplacement(const std::string& target, FsReplacement* replacement) {
   struct stat st;
   if (::stat(target.c_str(), &st) == 0) {
     // DOS refuses to open a read-only file for writing, whoever runs the program.
-    if (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0) return nullptr;
+    if (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0) return false;
     replacement->mode = st.st_mode & 07777;
   } else {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     replacement->mode = 0666 & ~mask;
   }
+  // Six letters or digits after the name, as mkstemp makes them: from the clock, the process
+  // and a count (a name already taken is refused by the exclusive create, and another picked).
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static std::atomic<uint64_t> counter{0};
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  uint64_t mixed = (static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec)) ^
+                   (static_cast<uint64_t>(::getpid()) << 40) ^ (counter++ * 0x9E3779B97F4A7C15u);
+  mixed = (mixed ^ (mixed >> 30)) * 0xBF58476D1CE4E5B9u;
+  mixed = (mixed ^ (mixed >> 27)) * 0x94D049BB133111EBu;
+  mixed ^= mixed >> 31;
   const size_t slash = target.rfind('/');
-  std::string temp = target.substr(0, slash + 1) + "." + target.substr(slash + 1) + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return nullptr;
+  std::string temp = target.substr(0, slash + 1) + "." + target.substr(slash + 1) + ".";
+  for (int i = 0; i < 6; ++i, mixed /= sizeof kLetters - 1) temp += kLetters[mixed % (sizeof kLetters - 1)];
+  replacement->target = target;
+  replacement->temp = temp;
+  return true;
+}
+
+FILE* FsMakeReplacement(const FsReplacement& replacement, bool* taken) {
+  *taken = false;
+  const int fd = ::open(replacement.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    *taken = errno == EEXIST;
+    return nullptr;
+  }
   FILE* file = ::fdopen(fd, "wb");
   if (file == nullptr) {
     ::close(fd);
-    ::unlink(temp.c_str());
-    return nullptr;
+    ::unlink(replacement.temp.c_str());
   }
-  replacement->target = target;
-  replacement->temp = temp;
   return file;
+}
+
+FILE* FsBeginReplacement(const std::string& target, FsReplacement* replacement) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (!FsNameReplacement(target, replacement)) return nullptr;
+    bool taken = false;
+    if (FILE* file = FsMakeReplacement(*replacement, &taken)) return file;
+    if (!taken) return nullptr;
+  }
+  return nullptr;
 }
 
 bool FsFinishReplacement(FILE* file, const FsReplacement& replacement) {

@@ -63,6 +63,13 @@ struct FsReplacement {
 // Opens the temporary file; nullptr (and nothing made) when the target exists and is not a
 // regular file or is read-only, or when the temporary file cannot be made.
 FILE* FsBeginReplacement(const std::string& target, FsReplacement* replacement);
+// The same in two steps, for a caller that must know the temporary file's name before the file
+// exists (to have it removed should the program be killed while it is made): the first picks
+// the name (false when the target exists and is not a regular file or is read-only), the
+// second makes exactly that file. nullptr when it cannot; *taken says the name was already in
+// use, and a new one may be picked.
+bool FsNameReplacement(const std::string& target, FsReplacement* replacement);
+FILE* FsMakeReplacement(const FsReplacement& replacement, bool* taken);
 // Closes the stream, flushes it to disk and renames it over the target; on any failure the
 // temporary file is removed and the target keeps what it held. False on failure.
 bool FsFinishReplacement(FILE* file, const FsReplacement& replacement);

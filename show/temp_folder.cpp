@@ -7,16 +7,20 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <csignal>
+#include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
 
+constexpr char kDropMark = '\x01';  // no path starts with it
+
 // The watcher, in a process of its own (a grandchild, so that nobody needs to wait for it, in
 // a session of its own, deaf to the signals that end the program): it reads the paths it is
-// given, each ended by a zero byte, up to the end of the stream, which comes when the program is
-// gone; then it removes them and ends.
+// given, each ended by a zero byte (one that starts with kDropMark takes a path back), up to the
+// end of the stream, which comes when the program is gone; then it removes them and ends.
 [[noreturn]] void Watch(int pipeEnd) {
   setsid();
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) std::signal(sig, SIG_IGN);
@@ -39,10 +43,19 @@ namespace fs = std::filesystem;
     }
     if (n == 0 || errno != EINTR) break;
   }
-  std::error_code ec;
+  std::vector<std::string> removed;
   for (size_t at = 0, end; (end = paths.find('\0', at)) != std::string::npos; at = end + 1) {
-    if (end > at) fs::remove_all(paths.substr(at, end - at), ec);
+    if (end == at) continue;
+    std::string path = paths.substr(at, end - at);
+    if (path[0] == kDropMark) {
+      const auto dropped = std::find(removed.rbegin(), removed.rend(), path.substr(1));
+      if (dropped != removed.rend()) removed.erase(std::next(dropped).base());
+    } else {
+      removed.push_back(std::move(path));
+    }
   }
+  std::error_code ec;
+  for (const std::string& path : removed) fs::remove_all(path, ec);
   _exit(0);
 }
 
@@ -75,9 +88,12 @@ bool EndWatcher::Start() {
   return true;
 }
 
-bool EndWatcher::Add(const std::string& path) {
+bool EndWatcher::Add(const std::string& path) { return Send(path + '\0'); }
+
+bool EndWatcher::Drop(const std::string& path) { return Send(kDropMark + path + '\0'); }
+
+bool EndWatcher::Send(const std::string& message) {
   if (pipe_ < 0) return false;
-  const std::string message = path + '\0';
   for (size_t at = 0; at < message.size();) {
     const ssize_t n = send(pipe_, message.data() + at, message.size() - at, MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR) continue;

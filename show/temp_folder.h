@@ -20,8 +20,11 @@ class EndWatcher {
   bool Start();
   // One more path to remove at the end; false when there is no watcher.
   bool Add(const std::string& path);
+  // A path added before that is no longer to be removed.
+  bool Drop(const std::string& path);
 
  private:
+  bool Send(const std::string& message);
   int pipe_ = -1;  // the stream the watcher reads: it sees its end at the program's end
 };
 

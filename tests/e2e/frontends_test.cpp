@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
 
 #include "frontend/frontends.h"
 #include "frontend/headless_backend.h"
@@ -134,6 +138,36 @@ TEST_F(FrontendsTest, WhatAFrontendCannotDoIsRefusedBeforeTheRunStarts) {
   EXPECT_EQ(Play("fake", {"--frames", show.out.Path("frames")}), 2);
   EXPECT_EQ(FakeFrontend::opens, 0);
   EXPECT_FALSE(show.out.Exists("frames"));
+}
+
+// The files of the source tree that `file` includes in quotes, and those they include, and so on.
+std::set<std::string> IncludedFrom(const std::string& file) {
+  std::set<std::string> seen;
+  std::vector<std::string> next = {file};
+  while (!next.empty()) {
+    const std::string at = next.back();
+    next.pop_back();
+    std::ifstream in(std::filesystem::path(FLIPSHOW_SOURCE_DIR) / at);
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.rfind("#include \"", 0) != 0) continue;
+      const std::string included = line.substr(10, line.find('"', 10) - 10);
+      if (seen.insert(included).second) next.push_back(included);
+    }
+  }
+  return seen;
+}
+
+TEST(FrontendIncludesTest, TheFrontendsReachNothingOfTheCommandLine) {
+  for (const char* file : {"frontend/frontends.h", "frontend/frontends.cpp", "frontend/desktop_loader.h",
+                           "frontend/desktop_loader.cpp", "frontend/headless_backend.h", "frontend/headless_backend.cpp",
+                           "frontend/sdl_backend.h", "frontend/desktop_module.h", "frontend/gif_recorder.h"}) {
+    const std::set<std::string> included = IncludedFrom(file);
+    EXPECT_FALSE(included.empty() && std::string(file).find(".cpp") != std::string::npos) << file;
+    for (const char* program : {"frontend/options.h", "frontend/run.h", "frontend/verbs.h"}) {
+      EXPECT_EQ(included.count(program), 0u) << file << " reaches " << program;
+    }
+  }
 }
 
 }  // namespace

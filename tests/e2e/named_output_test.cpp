@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "show/temp_folder.h"
 #include "tests/e2e/headless_show.h"
 #include "tests/support/process.h"
 #include "tests/support/run_binary.h"
@@ -140,6 +141,31 @@ TEST(NamedOutputTest, ConvertKilledWhileItWritesLeavesNoTemporaryFile) {
     EXPECT_EQ(status, 128 + sig) << "signal " << sig;
     EXPECT_TRUE(NoTemporariesSoon(tree.Path("out"))) << "signal " << sig << " left " << Temporaries(tree.Path("out"))[0];
   }
+}
+
+// The watcher removes what it was given once the program's end of the stream closes, except a
+// path taken back (a temporary name another file already had).
+TEST(NamedOutputTest, TheWatcherRemovesWhatItWasGivenButNotWhatWasTakenBack) {
+  TempTree tree;
+  tree.Write("kept", "another program's file");
+  tree.Write("gone", "a temporary file");
+  tree.MakeDir("folder");
+  tree.Write("folder/inner", "x");
+  {
+    EndWatcher watcher;
+    ASSERT_TRUE(watcher.Start());
+    ASSERT_TRUE(watcher.Add(tree.Path("kept")));
+    ASSERT_TRUE(watcher.Add(tree.Path("gone")));
+    ASSERT_TRUE(watcher.Add(tree.Path("folder")));
+    ASSERT_TRUE(watcher.Drop(tree.Path("kept")));
+  }
+  const auto until = steady_clock::now() + milliseconds(10000);
+  while ((fs::exists(tree.Path("gone")) || fs::exists(tree.Path("folder"))) && steady_clock::now() < until) {
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+  EXPECT_FALSE(fs::exists(tree.Path("gone")));
+  EXPECT_FALSE(fs::exists(tree.Path("folder")));
+  EXPECT_TRUE(fs::exists(tree.Path("kept")));
 }
 
 }  // namespace

@@ -175,17 +175,13 @@ bool WriteOutput(const std::string& path, const OutputFormat& format, const Gray
                    [](uint8_t level) { return kLevelGrays[level]; });
   }
   FsReplacement replacement;
-  PrepareForInterruption(NamedOutputLife::kLong);
-  errno = 0;
-  FILE* out = FsBeginReplacement(path, &replacement);
+  // Removed should convert be interrupted or killed before it is renamed into place.
+  FILE* out = BeginNamedReplacement(path, NamedOutputLife::kLong, &replacement);
   if (out == nullptr) {
     *reason = errno != 0 ? std::string("cannot be written: ") + std::strerror(errno)
                          : std::string("cannot be written: it is read-only or not a file");
-    ForgetOnInterruption("");
     return false;
   }
-  // Removed should convert be interrupted or killed before it is renamed into place.
-  RemoveOnInterruption(replacement.temp, NamedOutputLife::kLong);
   struct Forget {
     const std::string& temp;
     ~Forget() { ForgetOnInterruption(temp); }
