@@ -123,11 +123,13 @@ bool WriteGrayPng(FILE* fp, const uint8_t* grays, int width, int height, int cha
 
 bool EncodeScreenPng(const uint8_t* screen, PngEncoding encoding, std::vector<uint8_t>* png) {
   png->clear();
-  // Frames are written by several threads at once: each has its buffers.
-  thread_local uint8_t grays[kScreenWidth * kScreenHeight];
-  ScreenToGrays(screen, grays);
-  return EncodeGrayPng(grays, kScreenWidth, kScreenHeight, 1, encoding == PngEncoding::kLibraryFastest, nullptr,
-                           png);
+  // Frames are written by several threads at once: each has its buffers, made by its first
+  // screen (held in the thread's own storage, they would be zeroed at the start of every run).
+  thread_local std::vector<uint8_t> grays;
+  grays.resize(kScreenWidth * kScreenHeight);
+  ScreenToGrays(screen, grays.data());
+  return EncodeGrayPng(grays.data(), kScreenWidth, kScreenHeight, 1, encoding == PngEncoding::kLibraryFastest, nullptr,
+                       png);
 }
 
 bool WriteScreenPng(FILE* fp, const uint8_t* screen) {

@@ -146,10 +146,25 @@ FLIPSHOW_AVX2 void Convert24Avx2(const RowTables& tables, const uint8_t* src, ui
   if (i < steps) Convert24Plainly(tables, src + 12 * i, dst + i, steps - i);
 }
 
-FLIPSHOW_AVX2 void Convert8Avx2(const RowTables& tables, const uint8_t* src, uint8_t* dst, int32_t steps) {
+// The gray levels of 32 8-bit indexes, one a byte, by the bit planes of the tables.
+FLIPSHOW_AVX2 inline __m256i EightBitLevels(const __m256i planes[2][2], __m256i index) {
   const __m256i lowNibble = _mm256_set1_epi8(0x0F);
   const __m256i bits = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 8, 16, 32, 64,
                                         -128, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m256i low = _mm256_and_si256(index, lowNibble);
+  const __m256i upperHalf = _mm256_slli_epi16(index, 3);  // bit 4 of each index in its top bit
+  const __m256i bit = _mm256_shuffle_epi8(bits, _mm256_and_si256(_mm256_srli_epi16(index, 5), _mm256_set1_epi8(7)));
+  __m256i set[2];  // all ones where the level's bit p is set
+  for (int p = 0; p < 2; ++p) {
+    const __m256i byte = _mm256_blendv_epi8(_mm256_shuffle_epi8(planes[p][0], low),
+                                            _mm256_shuffle_epi8(planes[p][1], low), upperHalf);
+    set[p] = _mm256_cmpeq_epi8(_mm256_and_si256(byte, bit), bit);
+  }
+  // 2 where bit 1 is set, less -1 where bit 0 is.
+  return _mm256_sub_epi8(_mm256_and_si256(set[1], _mm256_set1_epi8(2)), set[0]);
+}
+
+FLIPSHOW_AVX2 void Convert8Avx2(const RowTables& tables, const uint8_t* src, uint8_t* dst, int32_t steps) {
   __m256i planes[2][2];
   for (int p = 0; p < 2; ++p) {
     for (int b = 0; b < 2; ++b) {
@@ -157,19 +172,20 @@ FLIPSHOW_AVX2 void Convert8Avx2(const RowTables& tables, const uint8_t* src, uin
     }
   }
   int32_t i = 0;
+  // 64 pixels at a time, their 16 bytes packed and stored together.
+  for (; i + 16 <= steps; i += 16) {
+    const __m256i first = PackLevels(EightBitLevels(planes, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * i))));
+    const __m256i second =
+        PackLevels(EightBitLevels(planes, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * i + 32))));
+    // Bytes in the low byte of each 32-bit lane: to 16 bits, then to 8, lanes in order.
+    const __m256i words = _mm256_packus_epi32(first, second);  // first 0-3, second 0-3 | first 4-7, second 4-7
+    const __m256i bytes = _mm256_packus_epi16(words, words);
+    const __m256i ordered = _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 0, 0, 0, 0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm256_castsi256_si128(ordered));
+  }
   for (; i + 8 <= steps; i += 8) {
-    const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * i));
-    const __m256i low = _mm256_and_si256(index, lowNibble);
-    const __m256i upperHalf = _mm256_slli_epi16(index, 3);  // bit 4 of each index in its top bit
-    const __m256i bit = _mm256_shuffle_epi8(bits, _mm256_and_si256(_mm256_srli_epi16(index, 5), _mm256_set1_epi8(7)));
-    __m256i levels = _mm256_setzero_si256();
-    for (int p = 0; p < 2; ++p) {
-      const __m256i byte = _mm256_blendv_epi8(_mm256_shuffle_epi8(planes[p][0], low),
-                                              _mm256_shuffle_epi8(planes[p][1], low), upperHalf);
-      const __m256i set = _mm256_cmpeq_epi8(_mm256_and_si256(byte, bit), bit);
-      levels = _mm256_or_si256(levels, _mm256_and_si256(set, _mm256_set1_epi8(static_cast<char>(1 << p))));
-    }
-    StoreLowBytes(PackLevels(levels), dst + i);
+    StoreLowBytes(PackLevels(EightBitLevels(planes, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * i)))),
+                  dst + i);
   }
   if (i < steps) Convert8Plainly(tables, src + 4 * i, dst + i, steps - i);
 }

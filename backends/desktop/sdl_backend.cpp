@@ -25,6 +25,26 @@
 
 namespace {
 
+#if defined(SDL_VIDEO_DRIVER_X11) && defined(FLIPSHOW_XLIB)
+// The window system answers asynchronously. SDL wakes its own event wait by sending the window
+// a message from a second connection, and one sent as the window closes reaches a window
+// that is gone; the default handler would end the program for it, with status 1 after the
+// user closed the show. That one error is let pass; every other goes where it went.
+XErrorHandler errorsBefore = nullptr;
+
+int PassGoneWindowWakeups(Display* display, XErrorEvent* error) {
+  constexpr unsigned char kSendEvent = 25;  // X_SendEvent, the request SDL wakes itself with
+  if (error->error_code == BadWindow && error->request_code == kSendEvent) return 0;
+  return errorsBefore != nullptr ? errorsBefore(display, error) : 0;
+}
+
+void KeepGoneWindowWakeupsHarmless() {
+  if (errorsBefore != nullptr) return;
+  errorsBefore = XSetErrorHandler(PassGoneWindowWakeups);
+}
+#endif
+
+
 constexpr int kAudioRate = 44100;
 constexpr uint32_t kAudioDrainMs = 50;     // the device's own buffer, played after the queue
 // How often the machine's power state is looked at, at most: it changes slowly, and a waiting
@@ -214,6 +234,9 @@ bool SdlBackend::Open(const DesktopSettings& settings, const DesktopHost& host, 
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
     connection_ = ConnectionNumber(info.info.x11.display);
+#if defined(FLIPSHOW_XLIB)
+    KeepGoneWindowWakeupsHarmless();
+#endif
   }
 #endif
   startTicks_ = SDL_GetTicks64();
