@@ -53,7 +53,7 @@ TEST(DebPackageTest, HoldsEverythingDependsOnWhatItOpensIsLintianCleanAndPlaysTh
   const std::string root = tree.Path("root");
   ASSERT_EQ(RunTool(tree, {"dpkg-deb", "-x", deb, root}, &said), 0) << said;
   std::vector<std::string> held = {
-      "usr/bin/flipshow", "usr/lib/flipshow/flipshow-convert.so", "usr/share/man/man1/flipshow.1.gz",
+      "usr/bin/flipshow", "usr/share/man/man1/flipshow.1.gz",
       "usr/share/applications/flipshow.desktop", "usr/share/mime/packages/flipshow.xml",
       "usr/share/thumbnailers/flipshow.thumbnailer", "usr/share/doc/flipshow/copyright",
       "usr/share/doc/flipshow/changelog.gz", "usr/share/flipshow/demo/I/UNISHELL.DLL",
@@ -61,6 +61,7 @@ TEST(DebPackageTest, HoldsEverythingDependsOnWhatItOpensIsLintianCleanAndPlaysTh
 #if FLIPSHOW_DESKTOP
   held.push_back("usr/lib/flipshow/flipshow-desktop.so");
 #endif
+  if (FLIPSHOW_CONVERT_BUILT) held.push_back("usr/lib/flipshow/flipshow-convert.so");
   if (fs::is_regular_file(std::string(FLIPSHOW_WEB_SITE) + "/flipshow.wasm")) {
     for (const char* name : {"index.html", "player.js", "flipshow.wasm", "demo.zip"}) {
       held.push_back(std::string("usr/share/flipshow/web/") + name);
@@ -82,7 +83,9 @@ TEST(DebPackageTest, HoldsEverythingDependsOnWhatItOpensIsLintianCleanAndPlaysTh
   ASSERT_EQ(built.status, 0) << built.err;
   EXPECT_EQ(ReadHostFile(tree.Path("unpacked.png")), ReadHostFile(tree.Path("built.png")));
   EXPECT_TRUE(fs::is_directory(tree.Path("data/flipshow/demo/A")));
-  EXPECT_EQ(RunTool(tree, {root + "/usr/bin/flipshow", "convert", "--help"}, &said), 0) << said;
+  if (FLIPSHOW_CONVERT_BUILT) {
+    EXPECT_EQ(RunTool(tree, {root + "/usr/bin/flipshow", "convert", "--help"}, &said), 0) << said;
+  }
   EXPECT_EQ(RunTool(tree, {root + "/usr/bin/flipshow", "thumbnail", root + "/usr/share/flipshow/demo",
                        tree.Path("thumb.png"), "128"}, &said), 0) << said;
   EXPECT_TRUE(fs::is_regular_file(tree.Path("thumb.png")));

@@ -377,7 +377,10 @@ TEST(DesktopTest, APackedShowPlaysInTheWindowAsItsFolderPlaysHeadless) {
   const std::string grab = tree.Path("grab.rgb");
   EXPECT_EQ(Differing(GrabUntil(display.name(), window, grab, GraysOfDump(title)), GraysOfDump(title)), 0u)
       << "at the title";
-  EXPECT_EQ(std::system((xdotool + "windowfocus " + window + " key Return").c_str()), 0);
+  // The title is drawn before the show reaches its wait; Enter counts only once it waits, as
+  // the headless keys give it after a second.
+  std::this_thread::sleep_for(milliseconds(1000));
+  EXPECT_EQ(std::system((xdotool + "windowfocus --sync " + window + " key Return").c_str()), 0);
   EXPECT_EQ(Differing(GrabUntil(display.name(), window, grab, GraysOfDump(shown)), GraysOfDump(shown)), 0u)
       << "after Enter";
   kill(player, SIGTERM);

@@ -117,6 +117,7 @@ TEST(NamedOutputTest, AnInterruptedOrKilledRecordingLeavesNoTemporaryFile) {
 }
 
 TEST(NamedOutputTest, ConvertKilledWhileItWritesLeavesNoTemporaryFile) {
+  if (!FLIPSHOW_CONVERT_BUILT) GTEST_SKIP() << "built without the converter (-DFLIPSHOW_CONVERT=OFF)";
   TempTree tree;
   // Pictures big enough that writing each takes a while, converted in one batch.
   HeadlessShow pictures;

@@ -593,8 +593,8 @@ TEST(ShowFormsTest, PicturesThePlayerDoesNotReadAreConvertedForTheSlideshowAndFi
     // A build without the converter refuses them in one line, and leaves nothing.
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(Lines(r.err), 1) << r.err;
-    EXPECT_NE(r.err.find("flipshow: " + tree.Path("gray.pgm") + ": a PGM file that is no BMP the player reads, which "
-                         "the player does not read as it is, and the converter cannot be loaded"), std::string::npos)
+    EXPECT_NE(r.err.find("flipshow: " + tree.Path("gray.pgm") + ": a PNM picture, which the player does not read as it is, "
+                         "and the converter cannot be loaded"), std::string::npos)
         << r.err;
     EXPECT_TRUE(fs::is_empty(tree.Path("tmp")));
     GTEST_SKIP() << "built without the converter (-DFLIPSHOW_CONVERT=OFF)";
