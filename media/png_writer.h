@@ -44,3 +44,6 @@ bool WriteGrayPng(FILE* fp, const uint8_t* grays, int width, int height, int cha
 // the library's defaults. False when the library cannot be loaded or fails.
 bool EncodeGrayPng(const uint8_t* grays, int width, int height, int channels, bool fastest, FILE* fp,
                    std::vector<uint8_t>* memory);
+
+// Bytes in base64, as a data: address embeds a PNG (or any file) in a page or an SVG.
+std::string Base64(const std::vector<uint8_t>& bytes);

@@ -10,17 +10,6 @@
 
 namespace {
 
-bool ParseNumber(const std::string& text, int64_t min, int64_t max, int64_t* value) {
-  if (text.empty() || text.size() > 18) return false;
-  size_t i = text[0] == '-' ? 1 : 0;
-  if (i == text.size()) return false;
-  for (; i < text.size(); ++i) {
-    if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
-  }
-  *value = std::strtoll(text.c_str(), nullptr, 10);
-  return *value >= min && *value <= max;
-}
-
 bool IsFolder(const std::string& path) {
   std::error_code ec;
   return std::filesystem::is_directory(path, ec);
@@ -34,7 +23,7 @@ bool IsFile(const std::string& path) {
 // Takes a whole number from min to max; otherwise says "OPTION takes WHAT, not TEXT".
 bool TakeNumber(const std::string& text, int64_t min, int64_t max, const char* option, const char* what,
                 int64_t* value, std::string* error) {
-  if (ParseNumber(text, min, max, value)) return true;
+  if (WholeNumber(text, min, max, value)) return true;
   *error = std::string(option) + " takes " + what + ", not " + text;
   return false;
 }

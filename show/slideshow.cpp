@@ -80,8 +80,7 @@ std::string BmpProblem(const std::string& head, uintmax_t fileSize) {
 
 }  // namespace
 
-// A whole number of at most 18 digits (a sign allowed) from min to max.
-static bool WholeNumber(const std::string& text, int64_t min, int64_t max, int64_t* value) {
+bool WholeNumber(const std::string& text, int64_t min, int64_t max, int64_t* value) {
   if (text.empty() || text.size() > 18) return false;
   size_t i = text[0] == '-' ? 1 : 0;
   if (i == text.size()) return false;

@@ -30,6 +30,10 @@ bool PlayerReadsAsItIs(const std::string& path, std::string* what);
 // there is no converter.
 using RunConverterFn = std::function<int(const std::vector<std::string>& args, std::string* error)>;
 
+// A whole number of at most 18 digits (a sign allowed) from min to max, as the command line
+// and the slideshow's values are read.
+bool WholeNumber(const std::string& text, int64_t min, int64_t max, int64_t* value);
+
 // --delay's value, a whole number of milliseconds from kDelayStep to kMostDelay in steps of
 // kDelayStep; false with "--delay takes …, not TEXT".
 bool ParseSlideshowDelay(const std::string& text, uint32_t* delay, std::string* error);

@@ -4,13 +4,9 @@
 
 namespace {
 
-constexpr uint32_t kEndOfDirectory = 0x06054b50;
-constexpr uint32_t kDirectoryEntry = 0x02014b50;
-constexpr uint32_t kLocalHeader = 0x04034b50;
 constexpr size_t kEndSize = 22;
 constexpr size_t kEntrySize = 46;
 constexpr size_t kLocalSize = 30;
-constexpr uint16_t kUtf8Flag = 0x0800;  // general-purpose flag bit 11: the name is UTF-8
 constexpr uint16_t kEncryptedFlag = 0x0001;
 // The systems of "version made by" whose zips name files in the system's own UTF-8.
 constexpr unsigned kUnix = 3, kMacOs = 19;
@@ -53,7 +49,7 @@ bool ReadZipDirectory(std::string_view zip, std::vector<ZipEntry>* entries, std:
   uint64_t end = 0;
   bool found = false;
   for (uint64_t i = b.size() - kEndSize + 1; i-- > 0 && i + kEndSize + 0xFFFF >= b.size();) {
-    if (b.U32(i) == kEndOfDirectory) {
+    if (b.U32(i) == kZipEndOfDirectory) {
       end = i;
       found = true;
       break;
@@ -61,7 +57,7 @@ bool ReadZipDirectory(std::string_view zip, std::vector<ZipEntry>* entries, std:
   }
   if (!found) {
     // A zip starts with a local header: one that has it but no end record was cut short.
-    *reason = b.size() >= 4 && b.U32(0) == kLocalHeader ? "it is cut short: the end of the zip (its directory) is missing"
+    *reason = b.size() >= 4 && b.U32(0) == kZipLocalHeader ? "it is cut short: the end of the zip (its directory) is missing"
                                                         : "it is not a zip archive";
     return false;
   }
@@ -78,7 +74,7 @@ bool ReadZipDirectory(std::string_view zip, std::vector<ZipEntry>* entries, std:
   std::vector<Span> spans;
   uint64_t claimed = 0;
   for (uint16_t n = 0; n < count; ++n) {
-    if (!b.Has(at, kEntrySize) || b.U32(at) != kDirectoryEntry) return damaged();
+    if (!b.Has(at, kEntrySize) || b.U32(at) != kZipDirectoryEntry) return damaged();
     ZipEntry e;
     const unsigned system = b.U16(at + 4) >> 8;
     const uint16_t flags = b.U16(at + 8);
@@ -92,12 +88,12 @@ bool ReadZipDirectory(std::string_view zip, std::vector<ZipEntry>* entries, std:
     if (!b.Has(at + kEntrySize, nameLength + extras)) return damaged();
     e.name = std::string(b.Slice(at + kEntrySize, nameLength));
     at += kEntrySize + nameLength + extras;
-    e.origin = (flags & kUtf8Flag) != 0 ? NameOrigin::kUtf8
+    e.origin = (flags & kZipUtf8Flag) != 0 ? NameOrigin::kUtf8
                : system == kUnix || system == kMacOs ? NameOrigin::kUnix
                                                      : NameOrigin::kOther;
     e.encrypted = (flags & kEncryptedFlag) != 0;
     e.folder = !e.name.empty() && e.name.back() == '/';
-    if (!b.Has(local, kLocalSize) || b.U32(local) != kLocalHeader) return damaged();
+    if (!b.Has(local, kLocalSize) || b.U32(local) != kZipLocalHeader) return damaged();
     e.dataStart = local + kLocalSize + b.U16(local + 26) + b.U16(local + 28);
     if (!b.Has(e.dataStart, e.compressedSize)) return damaged();
     claimed += e.size;

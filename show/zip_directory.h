@@ -10,6 +10,12 @@
 
 #include "show/archive_rules.h"
 
+// The format's record signatures and the general-purpose flag bit that marks a name UTF-8.
+constexpr uint32_t kZipLocalHeader = 0x04034b50;
+constexpr uint32_t kZipDirectoryEntry = 0x02014b50;
+constexpr uint32_t kZipEndOfDirectory = 0x06054b50;
+constexpr uint16_t kZipUtf8Flag = 0x0800;
+
 struct ZipEntry {
   std::string name;  // the name's bytes as stored
   NameOrigin origin = NameOrigin::kOther;

@@ -8,14 +8,11 @@
 #include <filesystem>
 
 #include "show/archive_rules.h"
+#include "show/zip_directory.h"
 #include "generators/picture_writer.h"
 
 namespace {
 
-constexpr uint32_t kLocalHeader = 0x04034b50;
-constexpr uint32_t kDirectoryEntry = 0x02014b50;
-constexpr uint32_t kEndOfDirectory = 0x06054b50;
-constexpr uint16_t kUtf8Flag = 0x0800;
 constexpr uint16_t kStored = 0;
 constexpr uint16_t kDeflated = 8;
 constexpr uint16_t kVersionNeeded = 20;
@@ -59,7 +56,7 @@ std::vector<uint8_t> EncodeZip(const std::vector<PackEntry>& entries) {
     if (!deflated) packed = entry.data;
     const uint32_t crc = static_cast<uint32_t>(
         crc32(0, entry.data.data(), static_cast<uInt>(entry.data.size())));
-    const uint16_t flags = !IsAscii(entry.name) && IsUtf8(entry.name) ? kUtf8Flag : 0;
+    const uint16_t flags = !IsAscii(entry.name) && IsUtf8(entry.name) ? kZipUtf8Flag : 0;
     const uint32_t offset = static_cast<uint32_t>(out.size());
     // What the local header and the directory entry both say, from the version needed on.
     const auto describe = [&](std::vector<uint8_t>* header) {
@@ -74,12 +71,12 @@ std::vector<uint8_t> EncodeZip(const std::vector<PackEntry>& entries) {
       AppendLe16(header, static_cast<uint32_t>(entry.name.size()));
       AppendLe16(header, 0);  // no extra field
     };
-    AppendLe32(&out, kLocalHeader);
+    AppendLe32(&out, kZipLocalHeader);
     describe(&out);
     out.insert(out.end(), entry.name.begin(), entry.name.end());
     out.insert(out.end(), packed.begin(), packed.end());
 
-    AppendLe32(&directory, kDirectoryEntry);
+    AppendLe32(&directory, kZipDirectoryEntry);
     AppendLe16(&directory, kMadeByUnix);
     describe(&directory);
     AppendLe16(&directory, 0);  // no comment
@@ -91,7 +88,7 @@ std::vector<uint8_t> EncodeZip(const std::vector<PackEntry>& entries) {
   }
   const uint32_t directoryAt = static_cast<uint32_t>(out.size());
   out.insert(out.end(), directory.begin(), directory.end());
-  AppendLe32(&out, kEndOfDirectory);
+  AppendLe32(&out, kZipEndOfDirectory);
   AppendLe16(&out, 0);
   AppendLe16(&out, 0);
   AppendLe16(&out, static_cast<uint32_t>(entries.size()));
