@@ -8,6 +8,7 @@
 #include "picture/picture_loader.h"
 
 #if defined(__x86_64__)
+#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -228,6 +229,32 @@ FLIPSHOW_AVX512 void Convert8Avx512(const RowTables& tables, const uint8_t* src,
   if (i < steps) Convert8Avx2(tables, src + 4 * i, dst + i, steps - i);
 }
 
+// What the processor and the system offer, asked of the processor itself when rows are first
+// converted (and not by a start-up routine that asks at every start): AVX2, and the AVX-512
+// parts the 8-bit path uses, each only where the system saves the registers they need.
+struct VectorSupport {
+  bool avx2 = false;
+  bool avx512 = false;
+};
+
+VectorSupport AskProcessor() {
+  VectorSupport support;
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (__get_cpuid(1, &a, &b, &c, &d) == 0) return support;
+  constexpr unsigned kOsXsave = 1u << 27, kAvx = 1u << 28;
+  if ((c & (kOsXsave | kAvx)) != (kOsXsave | kAvx)) return support;
+  unsigned low = 0, high = 0;
+  __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));  // which register states the system saves
+  constexpr unsigned kYmmState = 0x06, kZmmState = 0xE6;
+  if ((low & kYmmState) != kYmmState) return support;
+  if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return support;
+  support.avx2 = (b & (1u << 5)) != 0;
+  constexpr unsigned kAvx512F = 1u << 16, kAvx512Bw = 1u << 30, kAvx512Vbmi = 1u << 1;
+  support.avx512 = support.avx2 && (low & kZmmState) == kZmmState && (b & (kAvx512F | kAvx512Bw)) == (kAvx512F | kAvx512Bw) &&
+                   (c & kAvx512Vbmi) != 0;
+  return support;
+}
+
 #endif  // __x86_64__
 
 // The ways of converting rows this processor has, the plain one first.
@@ -239,12 +266,10 @@ void FindPaths() {
   if (pathCount > 0) return;
   paths[pathCount++] = kPlainPath;
 #if defined(__x86_64__)
-  if (__builtin_cpu_supports("avx2")) {
+  const VectorSupport support = AskProcessor();
+  if (support.avx2) {
     paths[pathCount++] = {"avx2", Convert1Avx2, Convert4Plainly, Convert8Avx2, Convert24Avx2};
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-        __builtin_cpu_supports("avx512vbmi")) {
-      paths[pathCount++] = {"avx512", Convert1Avx2, Convert4Plainly, Convert8Avx512, Convert24Avx2};
-    }
+    if (support.avx512) paths[pathCount++] = {"avx512", Convert1Avx2, Convert4Plainly, Convert8Avx512, Convert24Avx2};
   }
 #endif
   if (chosenPath < 0) chosenPath = pathCount - 1;

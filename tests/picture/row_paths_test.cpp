@@ -14,6 +14,23 @@
 
 namespace {
 
+#if defined(__x86_64__)
+// The paths offered are those the compiler's own reading of the processor allows.
+TEST(RowPathsTest, PathsFollowTheProcessor) {
+  const bool avx2 = __builtin_cpu_supports("avx2");
+  const bool avx512 = avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                      __builtin_cpu_supports("avx512vbmi");
+  ASSERT_EQ(BmpRowPathCount(), 1 + avx2 + avx512);
+  EXPECT_STREQ(BmpRowPathName(0), "plain");
+  if (avx2) {
+    EXPECT_STREQ(BmpRowPathName(1), "avx2");
+  }
+  if (avx512) {
+    EXPECT_STREQ(BmpRowPathName(2), "avx512");
+  }
+}
+#endif
+
 TEST(RowPathsTest, EveryColourGetsTheGrayRuleLevel) {
   // All 2^24 colours as one row of 24-bit pixels, blue fastest.
   constexpr int32_t kColours = 1 << 24;
