@@ -113,38 +113,65 @@ FLIPSHOW_AVX2 inline void StoreLowBytes(__m256i bytes, uint8_t* dst) {
   _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), both);
 }
 
-// The weighted sums 11 * blue + 59 * green + 30 * red of the four pixels of the step at p
-// (low half) and of the step at q (high half), as 32-bit lanes.
-FLIPSHOW_AVX2 inline __m256i ColourSums(const uint8_t* p, const uint8_t* q) {
-  const __m256i bytes = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(q), reinterpret_cast<const __m128i*>(p));
-  const __m256i spread = _mm256_shuffle_epi8(
-      bytes, _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8,
-                              -1, 9, 10, 11, -1));
-  const __m256i weighted = _mm256_maddubs_epi16(spread, _mm256_set1_epi32(0x001E3B0B));  // 11, 59, 30, 0
+// Eight pixels of 24 bits, each spread to a 32-bit lane as blue, green, red and a byte
+// weighted 0, by `pattern`, from 32 bytes whose halves hold four pixels each; then their
+// weighted sums 11 * blue + 59 * green + 30 * red, as 32-bit lanes.
+FLIPSHOW_AVX2 inline __m256i ColourSums(__m256i bytes, __m256i pattern) {
+  const __m256i weighted = _mm256_maddubs_epi16(_mm256_shuffle_epi8(bytes, pattern), _mm256_set1_epi32(0x001E3B0B));
   return _mm256_madd_epi16(weighted, _mm256_set1_epi16(1));
 }
 
-// Gray levels of 16-bit sums by the thresholds of the gray rule.
-FLIPSHOW_AVX2 inline __m256i SumLevels(__m256i sums) {
-  const __m256i below = _mm256_add_epi16(
-      _mm256_add_epi16(_mm256_cmpgt_epi16(_mm256_set1_epi16(8000), sums), _mm256_cmpgt_epi16(_mm256_set1_epi16(16000), sums)),
-      _mm256_cmpgt_epi16(_mm256_set1_epi16(22400), sums));
-  return _mm256_sub_epi16(_mm256_setzero_si256(), below);
+// The four FrameStore bytes of 16 pixels from their sums: pixels 0 to 7 in `first`, 8 to 15
+// in `second`. A pixel's level is the number of the gray rule's thresholds its sum lies
+// below: level bit 1 is set below the middle one, bit 0 below an odd number of them. Here
+// they are found from the thresholds a sum reaches, bit 0 in the low byte of the pixel's
+// 16-bit lane and bit 1 in the high one, inverted, so that the lanes' sign bits are the
+// stored bits inverted, in order but for the two middle bytes, which the packing leaves
+// swapped.
+FLIPSHOW_AVX2 inline uint32_t SixteenPixels(__m256i first, __m256i second) {
+  const __m256i sums = _mm256_packs_epi32(first, second);  // pixels 0-3, 8-11 | 4-7, 12-15
+  const __m256i reaches1 = _mm256_cmpgt_epi16(sums, _mm256_set1_epi16(8000 - 1));
+  const __m256i reaches2 = _mm256_cmpgt_epi16(sums, _mm256_set1_epi16(16000 - 1));
+  const __m256i reaches3 = _mm256_cmpgt_epi16(sums, _mm256_set1_epi16(22400 - 1));
+  const __m256i bits =
+      _mm256_xor_si256(reaches2, _mm256_and_si256(_mm256_xor_si256(reaches1, reaches3), _mm256_set1_epi16(0x00FF)));
+  const uint32_t m = ~static_cast<uint32_t>(_mm256_movemask_epi8(bits));
+  const uint32_t swap = ((m >> 8) ^ (m >> 16)) & 0xFF;
+  return m ^ (swap << 8) ^ (swap << 16);
+}
+
+FLIPSHOW_AVX2 inline __m256i Load32(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+FLIPSHOW_AVX2 inline __m256i LoadHalves(const uint8_t* low, const uint8_t* high) {
+  return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(high), reinterpret_cast<const __m128i*>(low));
 }
 
 FLIPSHOW_AVX2 void Convert24Avx2(const RowTables& tables, const uint8_t* src, uint8_t* dst, int32_t steps) {
-  int32_t i = 0;
-  // Each load takes 16 bytes for a 12-byte step: the step after the last one loaded must exist.
-  for (; i + 9 <= steps; i += 8) {
-    const uint8_t* p = src + 12 * i;
-    // Steps i, i + 1 in the low halves and i + 4, i + 5 in the high ones, and so on, so that
-    // the packing below puts steps i .. i + 3 in the low half and i + 4 .. i + 7 in the high.
-    const __m256i s01 = _mm256_packs_epi32(ColourSums(p, p + 48), ColourSums(p + 12, p + 60));
-    const __m256i s23 = _mm256_packs_epi32(ColourSums(p + 24, p + 72), ColourSums(p + 36, p + 84));
-    const __m256i levels = _mm256_packus_epi16(SumLevels(s01), SumLevels(s23));
-    StoreLowBytes(PackLevels(levels), dst + i);
+  // Four steps at a time, 16 pixels in 48 bytes, eight pixels a load. A load of 32 bytes
+  // from 4 bytes before eight pixels holds their first four at byte 4 of its low half and
+  // the other four at byte 0 of its high half. The first eight of the row, which have no
+  // bytes before them, are loaded a half at a time from their start, and the last eight,
+  // which may have none after them, a half at a time from 4 bytes before each four.
+  const __m256i atFourThenZero = _mm256_setr_epi8(4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, -1, 0, 1, 2, -1,
+                                                  3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  const __m256i atZero = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1, 3, 4, 5,
+                                          -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  const __m256i atFour = _mm256_setr_epi8(4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, -1, 4, 5, 6, -1, 7, 8,
+                                          9, -1, 10, 11, 12, -1, 13, 14, 15, -1);
+  const int32_t units = steps / 4;
+  if (units > 0) {
+    __m256i first = ColourSums(LoadHalves(src, src + 12), atZero);
+    for (int32_t u = 0;; ++u) {
+      const uint8_t* p = src + 48 * u;
+      const bool last = u + 1 == units;
+      const __m256i second = last && steps % 4 == 0 ? ColourSums(LoadHalves(p + 20, p + 32), atFour)
+                                                    : ColourSums(Load32(p + 20), atFourThenZero);
+      const uint32_t bytes = SixteenPixels(first, second);
+      std::memcpy(dst + 4 * u, &bytes, 4);
+      if (last) break;
+      first = ColourSums(Load32(p + 44), atFourThenZero);
+    }
   }
-  if (i < steps) Convert24Plainly(tables, src + 12 * i, dst + i, steps - i);
+  if (steps % 4 != 0) Convert24Plainly(tables, src + 48 * units, dst + 4 * units, steps % 4);
 }
 
 // The gray levels of 32 8-bit indexes, one a byte, by the bit planes of the tables.
