@@ -26,8 +26,8 @@ struct RowTables {
   uint8_t pairGray[256];   // 4 bits: both pixels of a source byte, in the low four bits
   uint8_t oneBit[256][2];  // 1 bit: the two FrameStore bytes of a source byte
   uint8_t nibble[16];      // 1 bit: the FrameStore byte of a nibble, black and white as they fall
-  // 8 bits, by bit planes: bit h of planes[p][b][l] is bit p of the gray level of palette
-  // index 32h + 16b + l.
+  // 8 bits, by bit planes: bit h of planes[p][t][l] is bit p of the gray level of palette
+  // index 128t + 16h + l.
   uint8_t planes[2][2][16];
 };
 
@@ -47,7 +47,7 @@ void BuildTables(int16_t bitsPerPixel, RowTables* tables) {
     std::memset(tables->planes, 0, sizeof tables->planes);
     for (int i = 0; i < 256; ++i) {
       for (int p = 0; p < 2; ++p) {
-        tables->planes[p][(i >> 4) & 1][i & 15] |= static_cast<uint8_t>(((GrayMap[i] >> p) & 1) << (i >> 5));
+        tables->planes[p][i >> 7][i & 15] |= static_cast<uint8_t>(((GrayMap[i] >> p) & 1) << ((i >> 4) & 7));
       }
     }
   }
@@ -96,22 +96,6 @@ constexpr RowPath kPlainPath = {"plain", Convert1Plainly, Convert4Plainly, Conve
 // The same conversions 32 pixels (256 at 1 bit) at a time with AVX2; the steps left over go
 // the plain way. Sources are read only within their steps.
 #define FLIPSHOW_AVX2 __attribute__((target("avx2")))
-
-// Four gray levels a 32-bit lane, one a byte in pixel order, into the FrameStore byte of the
-// lane (in its low byte): level 0 + 4 * level 1 + 16 * (level 2 + 4 * level 3).
-FLIPSHOW_AVX2 inline __m256i PackLevels(__m256i levels) {
-  const __m256i pairs = _mm256_maddubs_epi16(levels, _mm256_set1_epi16(0x0401));
-  return _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00100001));
-}
-
-// Stores the low bytes of the eight 32-bit lanes of `bytes`, lanes in order, at dst.
-FLIPSHOW_AVX2 inline void StoreLowBytes(__m256i bytes, uint8_t* dst) {
-  const __m256i low = _mm256_shuffle_epi8(bytes, _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-                                                                  -1, -1, 0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1,
-                                                                  -1, -1, -1, -1));
-  const __m128i both = _mm_unpacklo_epi32(_mm256_castsi256_si128(low), _mm256_extracti128_si256(low, 1));
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), both);
-}
 
 // Eight pixels of 24 bits, each spread to a 32-bit lane as blue, green, red and a byte
 // weighted 0, by `pattern`, from 32 bytes whose halves hold four pixels each; then their
@@ -174,46 +158,40 @@ FLIPSHOW_AVX2 void Convert24Avx2(const RowTables& tables, const uint8_t* src, ui
   if (steps % 4 != 0) Convert24Plainly(tables, src + 48 * units, dst + 4 * units, steps % 4);
 }
 
-// The gray levels of 32 8-bit indexes, one a byte, by the bit planes of the tables.
-FLIPSHOW_AVX2 inline __m256i EightBitLevels(const __m256i planes[2][2], __m256i index) {
-  const __m256i lowNibble = _mm256_set1_epi8(0x0F);
+// The eight FrameStore bytes of 32 8-bit indexes, one a byte, by the bit planes of the
+// tables. A byte shuffle looks an index up by its low four bits, and gives 0 where its top
+// bit is set: the index picks the byte of planes[p][0] or, with its top bit flipped, of
+// planes[p][1], and bits 4 to 6 the bit in it. The two planes' bits, interleaved a byte at
+// a time, are the stored bits in the masks' sign bits: with the indexes' quarters ordered
+// 0, 2, 1, 3, pixels 0 to 15 in the low bytes' and 16 to 31 in the high bytes'.
+FLIPSHOW_AVX2 inline uint64_t EightBitBytes(const __m256i planes[2][2], __m256i pixels) {
+  const __m256i index = _mm256_permute4x64_epi64(pixels, 0xD8);
   const __m256i bits = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 8, 16, 32, 64,
                                         -128, 0, 0, 0, 0, 0, 0, 0, 0);
-  const __m256i low = _mm256_and_si256(index, lowNibble);
-  const __m256i upperHalf = _mm256_slli_epi16(index, 3);  // bit 4 of each index in its top bit
-  const __m256i bit = _mm256_shuffle_epi8(bits, _mm256_and_si256(_mm256_srli_epi16(index, 5), _mm256_set1_epi8(7)));
+  const __m256i flipped = _mm256_xor_si256(index, _mm256_set1_epi8(-128));
+  const __m256i bit = _mm256_shuffle_epi8(bits, _mm256_and_si256(_mm256_srli_epi16(index, 4), _mm256_set1_epi8(7)));
   __m256i set[2];  // all ones where the level's bit p is set
   for (int p = 0; p < 2; ++p) {
-    const __m256i byte = _mm256_blendv_epi8(_mm256_shuffle_epi8(planes[p][0], low),
-                                            _mm256_shuffle_epi8(planes[p][1], low), upperHalf);
+    const __m256i byte =
+        _mm256_or_si256(_mm256_shuffle_epi8(planes[p][0], index), _mm256_shuffle_epi8(planes[p][1], flipped));
     set[p] = _mm256_cmpeq_epi8(_mm256_and_si256(byte, bit), bit);
   }
-  // 2 where bit 1 is set, less -1 where bit 0 is.
-  return _mm256_sub_epi8(_mm256_and_si256(set[1], _mm256_set1_epi8(2)), set[0]);
+  const uint32_t low = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_unpacklo_epi8(set[0], set[1])));
+  const uint32_t high = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_unpackhi_epi8(set[0], set[1])));
+  return low | static_cast<uint64_t>(high) << 32;
 }
 
 FLIPSHOW_AVX2 void Convert8Avx2(const RowTables& tables, const uint8_t* src, uint8_t* dst, int32_t steps) {
   __m256i planes[2][2];
   for (int p = 0; p < 2; ++p) {
-    for (int b = 0; b < 2; ++b) {
-      planes[p][b] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tables.planes[p][b])));
+    for (int t = 0; t < 2; ++t) {
+      planes[p][t] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tables.planes[p][t])));
     }
   }
   int32_t i = 0;
-  // 64 pixels at a time, their 16 bytes packed and stored together.
-  for (; i + 16 <= steps; i += 16) {
-    const __m256i first = PackLevels(EightBitLevels(planes, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * i))));
-    const __m256i second =
-        PackLevels(EightBitLevels(planes, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * i + 32))));
-    // Bytes in the low byte of each 32-bit lane: to 16 bits, then to 8, lanes in order.
-    const __m256i words = _mm256_packus_epi32(first, second);  // first 0-3, second 0-3 | first 4-7, second 4-7
-    const __m256i bytes = _mm256_packus_epi16(words, words);
-    const __m256i ordered = _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 0, 0, 0, 0));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm256_castsi256_si128(ordered));
-  }
   for (; i + 8 <= steps; i += 8) {
-    StoreLowBytes(PackLevels(EightBitLevels(planes, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * i)))),
-                  dst + i);
+    const uint64_t bytes = EightBitBytes(planes, Load32(src + 4 * i));
+    std::memcpy(dst + i, &bytes, 8);
   }
   if (i < steps) Convert8Plainly(tables, src + 4 * i, dst + i, steps - i);
 }
