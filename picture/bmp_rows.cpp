@@ -158,29 +158,53 @@ FLIPSHOW_AVX2 void Convert24Avx2(const RowTables& tables, const uint8_t* src, ui
   if (steps % 4 != 0) Convert24Plainly(tables, src + 48 * units, dst + 4 * units, steps % 4);
 }
 
-// The eight FrameStore bytes of 32 8-bit indexes, one a byte, by the bit planes of the
-// tables. A byte shuffle looks an index up by its low four bits, and gives 0 where its top
-// bit is set: the index picks the byte of planes[p][0] or, with its top bit flipped, of
-// planes[p][1], and bits 4 to 6 the bit in it. The two planes' bits, interleaved a byte at
-// a time, are the stored bits in the masks' sign bits: with the indexes' quarters ordered
-// 0, 2, 1, 3, pixels 0 to 15 in the low bytes' and 16 to 31 in the high bytes'.
-FLIPSHOW_AVX2 inline uint64_t EightBitBytes(const __m256i planes[2][2], __m256i pixels) {
-  const __m256i index = _mm256_permute4x64_epi64(pixels, 0xD8);
+// All ones where bit p of the gray level of each of 32 8-bit indexes, one a byte, is set, by
+// the bit planes of the tables. A byte shuffle looks an index up by its low four bits, and
+// gives 0 where its top bit is set: the index picks the byte of planes[p][0] or, with its
+// top bit flipped, of planes[p][1], and bits 4 to 6 the bit in it.
+FLIPSHOW_AVX2 inline void LevelBits(const __m256i planes[2][2], __m256i index, __m256i set[2]) {
   const __m256i bits = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 8, 16, 32, 64,
                                         -128, 0, 0, 0, 0, 0, 0, 0, 0);
   const __m256i flipped = _mm256_xor_si256(index, _mm256_set1_epi8(-128));
   const __m256i bit = _mm256_shuffle_epi8(bits, _mm256_and_si256(_mm256_srli_epi16(index, 4), _mm256_set1_epi8(7)));
-  __m256i set[2];  // all ones where the level's bit p is set
   for (int p = 0; p < 2; ++p) {
     const __m256i byte =
         _mm256_or_si256(_mm256_shuffle_epi8(planes[p][0], index), _mm256_shuffle_epi8(planes[p][1], flipped));
     set[p] = _mm256_cmpeq_epi8(_mm256_and_si256(byte, bit), bit);
   }
-  const uint32_t low = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_unpacklo_epi8(set[0], set[1])));
-  const uint32_t high = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_unpackhi_epi8(set[0], set[1])));
-  return low | static_cast<uint64_t>(high) << 32;
 }
 
+// The eight FrameStore bytes of 32 pixels: the two planes' bits interleaved a byte at a time
+// are the stored bits in the masks' sign bits. With the indexes' quarters ordered 0, 2, 1, 3,
+// pixels 0 to 15 are in the low bytes' and 16 to 31 in the high bytes'.
+struct InterleavedBytes {
+  FLIPSHOW_AVX2 uint64_t operator()(const __m256i planes[2][2], __m256i pixels) const {
+    __m256i set[2];
+    LevelBits(planes, _mm256_permute4x64_epi64(pixels, 0xD8), set);
+    const uint32_t low = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_unpacklo_epi8(set[0], set[1])));
+    const uint32_t high = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_unpackhi_epi8(set[0], set[1])));
+    return low | static_cast<uint64_t>(high) << 32;
+  }
+};
+
+// The same with the masks' bits deposited in the even and odd bits of the eight bytes by
+// BMI2's PDEP, for processors that deposit bits quickly: fewer byte shuffles, which limit the
+// speed. (The instruction is written out, so that the code around it stays AVX2's.)
+inline uint64_t Deposit(uint64_t bits, uint64_t mask) {
+  uint64_t out;
+  __asm__("pdep %2, %1, %0" : "=r"(out) : "r"(bits), "rm"(mask));
+  return out;
+}
+struct DepositedBytes {
+  FLIPSHOW_AVX2 uint64_t operator()(const __m256i planes[2][2], __m256i pixels) const {
+    __m256i set[2];
+    LevelBits(planes, pixels, set);
+    return Deposit(static_cast<uint32_t>(_mm256_movemask_epi8(set[0])), 0x5555555555555555ull) |
+           Deposit(static_cast<uint32_t>(_mm256_movemask_epi8(set[1])), 0xAAAAAAAAAAAAAAAAull);
+  }
+};
+
+template <class Bytes>
 FLIPSHOW_AVX2 void Convert8Avx2(const RowTables& tables, const uint8_t* src, uint8_t* dst, int32_t steps) {
   __m256i planes[2][2];
   for (int p = 0; p < 2; ++p) {
@@ -190,7 +214,7 @@ FLIPSHOW_AVX2 void Convert8Avx2(const RowTables& tables, const uint8_t* src, uin
   }
   int32_t i = 0;
   for (; i + 8 <= steps; i += 8) {
-    const uint64_t bytes = EightBitBytes(planes, Load32(src + 4 * i));
+    const uint64_t bytes = Bytes()(planes, Load32(src + 4 * i));
     std::memcpy(dst + i, &bytes, 8);
   }
   if (i < steps) Convert8Plainly(tables, src + 4 * i, dst + i, steps - i);
@@ -231,7 +255,7 @@ FLIPSHOW_AVX512 void Convert8Avx512(const RowTables& tables, const uint8_t* src,
     const __m512i bytes = _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x00100001));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm512_maskz_cvtepi32_epi8(0xFFFF, bytes));
   }
-  if (i < steps) Convert8Avx2(tables, src + 4 * i, dst + i, steps - i);
+  if (i < steps) Convert8Avx2<InterleavedBytes>(tables, src + 4 * i, dst + i, steps - i);
 }
 
 // What the processor and the system offer, asked of the processor itself when rows are first
@@ -239,13 +263,18 @@ FLIPSHOW_AVX512 void Convert8Avx512(const RowTables& tables, const uint8_t* src,
 // parts the 8-bit path uses, each only where the system saves the registers they need.
 struct VectorSupport {
   bool avx2 = false;
+  bool quickDeposit = false;  // BMI2's bit deposit in a cycle or so: Intel's, and AMD's from family 19h
   bool avx512 = false;
 };
 
 VectorSupport AskProcessor() {
   VectorSupport support;
   unsigned a = 0, b = 0, c = 0, d = 0;
+  if (__get_cpuid(0, &a, &b, &c, &d) == 0) return support;
+  const bool intel = b == 0x756E6547 && d == 0x49656E69 && c == 0x6C65746E;  // "GenuineIntel"
+  const bool amd = b == 0x68747541 && d == 0x69746E65 && c == 0x444D4163;    // "AuthenticAMD"
   if (__get_cpuid(1, &a, &b, &c, &d) == 0) return support;
+  const unsigned family = ((a >> 8) & 0xF) == 0xF ? 0xF + ((a >> 20) & 0xFF) : (a >> 8) & 0xF;
   constexpr unsigned kOsXsave = 1u << 27, kAvx = 1u << 28;
   if ((c & (kOsXsave | kAvx)) != (kOsXsave | kAvx)) return support;
   unsigned low = 0, high = 0;
@@ -254,6 +283,7 @@ VectorSupport AskProcessor() {
   if ((low & kYmmState) != kYmmState) return support;
   if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return support;
   support.avx2 = (b & (1u << 5)) != 0;
+  support.quickDeposit = support.avx2 && (b & (1u << 8)) != 0 && (intel || (amd && family >= 0x19));
   constexpr unsigned kAvx512F = 1u << 16, kAvx512Bw = 1u << 30, kAvx512Vbmi = 1u << 1;
   support.avx512 = support.avx2 && (low & kZmmState) == kZmmState && (b & (kAvx512F | kAvx512Bw)) == (kAvx512F | kAvx512Bw) &&
                    (c & kAvx512Vbmi) != 0;
@@ -264,7 +294,7 @@ VectorSupport AskProcessor() {
 
 // The ways of converting rows this processor has, the plain one first.
 int pathCount = 0;
-RowPath paths[3];
+RowPath paths[4];
 int chosenPath = -1;
 
 void FindPaths() {
@@ -273,7 +303,10 @@ void FindPaths() {
 #if defined(__x86_64__)
   const VectorSupport support = AskProcessor();
   if (support.avx2) {
-    paths[pathCount++] = {"avx2", Convert1Avx2, Convert4Plainly, Convert8Avx2, Convert24Avx2};
+    paths[pathCount++] = {"avx2", Convert1Avx2, Convert4Plainly, Convert8Avx2<InterleavedBytes>, Convert24Avx2};
+    if (support.quickDeposit) {
+      paths[pathCount++] = {"avx2-deposit", Convert1Avx2, Convert4Plainly, Convert8Avx2<DepositedBytes>, Convert24Avx2};
+    }
     if (support.avx512) paths[pathCount++] = {"avx512", Convert1Avx2, Convert4Plainly, Convert8Avx512, Convert24Avx2};
   }
 #endif

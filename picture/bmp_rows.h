@@ -10,9 +10,10 @@
 // success, pictureHeight. 0 on success, -1 on failure.
 int16_t ConvertBmpRows(int16_t width, int16_t height, int16_t bitsPerPixel, DosFile* stream);
 
-// The ways of converting rows this processor has: the plain one (path 0), and one with AVX2
-// where the processor has it. Every path stores the same bytes; ConvertBmpRows takes the
-// last one unless told otherwise.
+// The ways of converting rows this processor has: the plain one (path 0), then those with
+// AVX2 where the processor has it (with BMI2's bit deposit where that is quick, and with
+// AVX-512). Every path stores the same bytes; ConvertBmpRows takes the last one unless told
+// otherwise.
 int BmpRowPathCount();
 const char* BmpRowPathName(int path);
 // Makes ConvertBmpRows convert by `path`; -1 goes back to the last one.

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "picture/bmp_rows.h"
@@ -20,14 +21,19 @@ TEST(RowPathsTest, PathsFollowTheProcessor) {
   const bool avx2 = __builtin_cpu_supports("avx2");
   const bool avx512 = avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                       __builtin_cpu_supports("avx512vbmi");
-  ASSERT_EQ(BmpRowPathCount(), 1 + avx2 + avx512);
-  EXPECT_STREQ(BmpRowPathName(0), "plain");
-  if (avx2) {
-    EXPECT_STREQ(BmpRowPathName(1), "avx2");
-  }
-  if (avx512) {
-    EXPECT_STREQ(BmpRowPathName(2), "avx512");
-  }
+  // Bit deposit is offered where it is quick: not on AMD's processors before family 19h.
+  const bool slowDeposit = __builtin_cpu_is("amd") && (__builtin_cpu_is("amdfam10h") || __builtin_cpu_is("amdfam15h") ||
+                                                       __builtin_cpu_is("amdfam17h"));
+  const bool deposit = avx2 && __builtin_cpu_supports("bmi2") && !slowDeposit;
+  std::vector<std::string> want = {"plain"};
+  if (avx2) want.push_back("avx2");
+  std::vector<std::string> got;
+  for (int path = 0; path < BmpRowPathCount(); ++path) got.push_back(BmpRowPathName(path));
+  // Processors of other makers may or may not be offered the deposit.
+  if (deposit && (__builtin_cpu_is("intel") || __builtin_cpu_is("amd"))) want.push_back("avx2-deposit");
+  else if (deposit && got.size() > want.size() && got[want.size()] == "avx2-deposit") want.push_back("avx2-deposit");
+  if (avx512) want.push_back("avx512");
+  EXPECT_EQ(got, want);
 }
 #endif
 
