@@ -617,6 +617,11 @@ TEST(ShowFormsTest, PicturesThePlayerDoesNotReadAreConvertedForTheSlideshowAndFi
   EXPECT_NE(bad.err.find("flipshow: " + tree.Path("photo.png") + ": a PNG picture, which the player does not read as "
                          "it is, and the converter could not convert it"), std::string::npos) << bad.err;
   EXPECT_TRUE(fs::is_empty(tree.Path("tmp")));
+  tree.Write("photo.avif", std::string("\0\0\0\x1c" "ftypavif\0\0\0\0avifmif1", 24));
+  const BinaryResult badAvif = RunWithTemp(tree.Path("tmp"), {tree.Path("photo.avif"), "--headless"});
+  EXPECT_EQ(badAvif.status, 1);
+  EXPECT_NE(badAvif.err.find("flipshow: " + tree.Path("photo.avif") + ": an AVIF picture, which the player does not read"),
+            std::string::npos) << badAvif.err;
   const BinaryResult badFit = RunFlipshow({tree.Path("down.bmp"), "--fit", "100", "--headless"});
   EXPECT_EQ(badFit.status, 2);
   EXPECT_NE(badFit.err.find("--fit takes WxH"), std::string::npos) << badFit.err;
