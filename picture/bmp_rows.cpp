@@ -268,12 +268,16 @@ struct VectorSupport {
 };
 
 VectorSupport AskProcessor() {
+  // Each question costs the time of a trap to the hypervisor on a virtual machine: three, and
+  // the register states the system saves.
   VectorSupport support;
-  unsigned a = 0, b = 0, c = 0, d = 0;
-  if (__get_cpuid(0, &a, &b, &c, &d) == 0) return support;
+  unsigned highest = 0, b = 0, c = 0, d = 0;
+  __cpuid(0, highest, b, c, d);
+  if (highest < 7) return support;
   const bool intel = b == 0x756E6547 && d == 0x49656E69 && c == 0x6C65746E;  // "GenuineIntel"
   const bool amd = b == 0x68747541 && d == 0x69746E65 && c == 0x444D4163;    // "AuthenticAMD"
-  if (__get_cpuid(1, &a, &b, &c, &d) == 0) return support;
+  unsigned a = 0;
+  __cpuid(1, a, b, c, d);
   const unsigned family = ((a >> 8) & 0xF) == 0xF ? 0xF + ((a >> 20) & 0xFF) : (a >> 8) & 0xF;
   constexpr unsigned kOsXsave = 1u << 27, kAvx = 1u << 28;
   if ((c & (kOsXsave | kAvx)) != (kOsXsave | kAvx)) return support;
@@ -281,7 +285,7 @@ VectorSupport AskProcessor() {
   __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));  // which register states the system saves
   constexpr unsigned kYmmState = 0x06, kZmmState = 0xE6;
   if ((low & kYmmState) != kYmmState) return support;
-  if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return support;
+  __cpuid_count(7, 0, a, b, c, d);
   support.avx2 = (b & (1u << 5)) != 0;
   support.quickDeposit = support.avx2 && (b & (1u << 8)) != 0 && (intel || (amd && family >= 0x19));
   constexpr unsigned kAvx512F = 1u << 16, kAvx512Bw = 1u << 30, kAvx512Vbmi = 1u << 1;
