@@ -388,7 +388,9 @@ int16_t ConvertBmpRows(int16_t width, int16_t height, int16_t bitsPerPixel, DosF
       if (now > left) now = left;
       if (now > 0) {
         for (int32_t j = 0; j < now; ++j, rows.Up()) convert(tables, bytes + j * rowBytes, rows.Row(), steps);
-        DosSkipHeld(stream, static_cast<size_t>(now) * static_cast<size_t>(rowBytes));
+        const size_t bytesHeld = static_cast<size_t>(now) * static_cast<size_t>(rowBytes);
+        // Bytes the file lost while they were held (cut short by another program) were not read.
+        if (DosSkipHeld(stream, bytesHeld) != bytesHeld) return -1;
         left -= now;
         continue;
       }

@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -163,4 +165,103 @@ bool FsFinishReplacement(FILE* file, const FsReplacement& replacement) {
   }
   ::unlink(replacement.temp.c_str());
   return false;
+}
+
+// Views of files are listed where the bus error handler finds them: a read of a mapped page
+// the file no longer holds raises SIGBUS, and the handler maps zeros over the rest of the view
+// (mmap is safe in a signal handler), marks it cut and lets the read go on. A bus error
+// anywhere else goes to the handler there was before, or ends the program as it would have.
+namespace {
+
+constexpr int kViewSlots = 32;
+struct ViewSlot {
+  volatile uintptr_t begin = 0;  // 0: free
+  volatile uintptr_t end = 0;    // page-rounded
+  volatile uintptr_t cutAt = 0;  // where the first page found gone begins, once cut
+  volatile int cut = 0;
+};
+ViewSlot viewSlots[kViewSlots];
+struct sigaction busErrorBefore;
+bool busErrorHandled = false;
+
+void OnBusError(int sig, siginfo_t* info, void* context) {
+  const uintptr_t at = reinterpret_cast<uintptr_t>(info->si_addr);
+  for (ViewSlot& slot : viewSlots) {
+    const uintptr_t begin = slot.begin, end = slot.end;
+    if (begin == 0 || at < begin || at >= end) continue;
+    const uintptr_t page = at & ~static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE) - 1);
+    if (::mmap(reinterpret_cast<void*>(page), end - page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) ==
+        MAP_FAILED) {
+      break;
+    }
+    if (slot.cut == 0 || page < slot.cutAt) slot.cutAt = page;
+    slot.cut = 1;
+    return;
+  }
+  if ((busErrorBefore.sa_flags & SA_SIGINFO) != 0 && busErrorBefore.sa_sigaction != nullptr) {
+    busErrorBefore.sa_sigaction(sig, info, context);
+  } else if (busErrorBefore.sa_handler != SIG_DFL && busErrorBefore.sa_handler != SIG_IGN) {
+    busErrorBefore.sa_handler(sig);
+  } else {
+    // The fault comes again on return, now with the default action.
+    ::signal(SIGBUS, SIG_DFL);
+  }
+}
+
+}  // namespace
+
+bool FsMapFile(FILE* file, uint64_t minimum, uint64_t maximum, FsFileView* view) {
+#if defined(__EMSCRIPTEN__)
+  (void)file, (void)minimum, (void)maximum, (void)view;
+  return false;
+#else
+  const int fd = ::fileno(file);
+  struct stat st;
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const uint64_t size = static_cast<uint64_t>(st.st_size);
+  if (size < minimum || size > maximum || size == 0) return false;
+  int free = 0;
+  while (free < kViewSlots && viewSlots[free].begin != 0) ++free;
+  if (free == kViewSlots) return false;
+  if (!busErrorHandled) {
+    struct sigaction action {};
+    action.sa_sigaction = OnBusError;
+    action.sa_flags = SA_SIGINFO | SA_NODEFER;
+    sigemptyset(&action.sa_mask);
+    if (::sigaction(SIGBUS, &action, &busErrorBefore) != 0) return false;
+    busErrorHandled = true;
+  }
+  void* bytes = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+  if (bytes == MAP_FAILED) return false;
+  const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  ViewSlot& slot = viewSlots[free];
+  slot.cut = 0;
+  slot.cutAt = 0;
+  slot.end = reinterpret_cast<uintptr_t>(bytes) + ((size + page - 1) & ~(page - 1));
+  slot.begin = reinterpret_cast<uintptr_t>(bytes);
+  view->bytes = static_cast<const uint8_t*>(bytes);
+  view->size = size;
+  view->cut = &slot.cut;
+  view->slot = free;
+  return true;
+#endif
+}
+
+uint64_t FsCutViewHeld(const FsFileView& view, FILE* file) {
+  uint64_t held = view.size;
+  if (view.slot < 0 || viewSlots[view.slot].cut == 0) return held;
+  const uint64_t cutAt = viewSlots[view.slot].cutAt - reinterpret_cast<uintptr_t>(view.bytes);
+  if (cutAt < held) held = cutAt;
+  struct stat st;
+  if (::fstat(::fileno(file), &st) == 0 && static_cast<uint64_t>(st.st_size) < held) held = static_cast<uint64_t>(st.st_size);
+  return held;
+}
+
+void FsUnmapFile(FsFileView* view) {
+  if (view->slot < 0) return;
+  ViewSlot& slot = viewSlots[view->slot];
+  ::munmap(const_cast<uint8_t*>(view->bytes), view->size);
+  slot.begin = 0;
+  slot.end = 0;
+  *view = FsFileView{};
 }

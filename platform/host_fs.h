@@ -73,3 +73,22 @@ FILE* FsMakeReplacement(const FsReplacement& replacement, bool* taken);
 // Closes the stream, flushes it to disk and renames it over the target; on any failure the
 // temporary file is removed and the target keeps what it held. False on failure.
 bool FsFinishReplacement(FILE* file, const FsReplacement& replacement);
+
+// A read-only view of all the bytes of a regular file opened for reading, mapped into memory,
+// so that reading them is reading memory and no copy is made. Should another program cut the
+// file short while it is mapped, a read of a page the file no longer holds finds zeros there
+// (and in every page after it) instead of ending the program, and the view is marked cut.
+struct FsFileView {
+  const uint8_t* bytes = nullptr;
+  uint64_t size = 0;               // bytes mapped: the file's size when it was mapped
+  const volatile int* cut = nullptr;  // nonzero once a read found pages gone
+  int slot = -1;
+};
+// Maps the file when it is a regular file of `minimum` to `maximum` bytes (minimum at least
+// 1) that the host can map; false, and nothing mapped, otherwise (so too for a stream the C
+// library makes over a program's own functions).
+bool FsMapFile(FILE* file, uint64_t minimum, uint64_t maximum, FsFileView* view);
+// How many bytes from the start of a cut view the file still holds: its size now, at most
+// where the first page found gone begins.
+uint64_t FsCutViewHeld(const FsFileView& view, FILE* file);
+void FsUnmapFile(FsFileView* view);

@@ -18,6 +18,14 @@
 // while the reading goes on in order. A request at least as large as the window is read
 // straight into the caller's memory. Seeks are carried out on the host file only when it is
 // next read. As with the C library, the end of the file once met stays until a seek.
+//
+// A regular file of some size whose held bytes a caller asks for (DosHeldBytes) is read from a
+// mapping of all of it from then on: the buffer is the mapping, holding the file from offset 0
+// to its size at that moment, and the caller reads the bytes where they are, with no copy. A
+// read or a seek beyond the mapping leaves it for the host file, read as above from there on,
+// so that bytes added meanwhile are read as a host read would read them. Should the file be
+// cut short while mapped, the mapping holds from then on only what the file still holds, and
+// a read that ran past it comes up short.
 struct ReadBuffer {
   static constexpr int32_t kOpeningWindow = 16384;
   static constexpr int32_t kWindowAfterSeek = 4096;
@@ -29,6 +37,8 @@ struct ReadBuffer {
   int32_t window = kOpeningWindow;
   int64_t device = 0;       // where the host file reads next
   bool atEnd = false;       // a host read came up short
+  FsFileView view;          // the mapping, while the buffer is one
+  bool mappingTried = false;
 };
 
 struct DosFile {
@@ -54,11 +64,66 @@ std::vector<DosFile*> openList;  // every open stream, in opening order
 DosObserver observer;
 bool observing = false;
 uint8_t* spareBuffer = nullptr;  // the buffer of the last binary stream closed, for the next
+int64_t mappedFrom = 65536;      // files of this many bytes or more may be read from a mapping
 
 constexpr int kCtrlZ = 0x1A;
 
 bool Buffered(const DosFile* f) { return !f->text && !f->writing; }
 int64_t BufferedPosition(const DosFile* f) { return f->in.start + f->in.cursor; }
+
+bool Mapped(const DosFile* f) { return f->in.view.bytes != nullptr; }
+
+// Takes the buffer of a binary stream open for reading: the spare one or a new one.
+uint8_t* TakeBuffer() {
+  uint8_t* buffer = spareBuffer != nullptr ? spareBuffer : new uint8_t[ReadBuffer::kLastWindow];
+  spareBuffer = nullptr;
+  return buffer;
+}
+
+// Leaves the mapping for a buffer over the host file, the stream where it stood, nothing held,
+// the end of the file met unless a seek came since.
+void LeaveMapping(DosFile* f) {
+  ReadBuffer& in = f->in;
+  const int64_t at = BufferedPosition(f);
+  FsUnmapFile(&in.view);
+  in.data = TakeBuffer();
+  in.start = at;
+  in.cursor = in.length = 0;
+  in.window = ReadBuffer::kWindowAfterSeek;
+}
+
+// Reads the stream from a mapping of its file from now on, where the file may be mapped.
+void MapForHolding(DosFile* f) {
+  ReadBuffer& in = f->in;
+  in.mappingTried = true;
+  const int64_t at = BufferedPosition(f);
+  FsFileView view;
+  if (mappedFrom < 0 || !FsMapFile(f->fp, mappedFrom > 0 ? static_cast<uint64_t>(mappedFrom) : 1, INT32_MAX, &view)) return;
+  if (at > static_cast<int64_t>(view.size)) {  // past what it holds: read on the host way
+    FsUnmapFile(&view);
+    return;
+  }
+  delete[] spareBuffer;
+  spareBuffer = in.data;
+  in.view = view;
+  in.data = const_cast<uint8_t*>(view.bytes);
+  in.start = 0;
+  in.length = static_cast<int32_t>(view.size);
+  in.cursor = static_cast<int32_t>(at);
+  in.atEnd = true;  // what the buffer holds reaches the end of the file, as after a short host read
+}
+
+// After bytes were taken from a mapping up to `reached`: when the file was found cut short
+// meanwhile, the mapping ends where the file now does, and the stream stands at most there.
+// How many bytes of those taken the file held.
+int64_t HeldOfMapping(DosFile* f, int64_t from, int64_t reached) {
+  ReadBuffer& in = f->in;
+  if (*in.view.cut == 0) return reached - from;
+  const int64_t held = static_cast<int64_t>(FsCutViewHeld(in.view, f->fp));
+  if (held < in.length) in.length = static_cast<int32_t>(held);
+  if (in.cursor > in.length) in.cursor = in.length;
+  return reached <= held ? reached - from : held > from ? held - from : 0;
+}
 
 // Reads up to `bytes` from the host file at `offset`; the count read.
 size_t HostRead(ReadBuffer* in, FILE* fp, int64_t offset, void* to, size_t bytes) {
@@ -82,6 +147,10 @@ size_t HostRead(ReadBuffer* in, FILE* fp, int64_t offset, void* to, size_t bytes
 // when nothing more came.
 bool Refill(DosFile* f) {
   ReadBuffer& in = f->in;
+  if (Mapped(f)) {
+    LeaveMapping(f);
+    in.window = ReadBuffer::kOpeningWindow;
+  }
   in.length = static_cast<int32_t>(HostRead(&in, f->fp, in.start, in.data, static_cast<size_t>(in.window)));
   return in.length > 0;
 }
@@ -95,7 +164,15 @@ size_t BufferedRead(DosFile* f, uint8_t* out, size_t total) {
       const size_t n = held < total - done ? held : total - done;
       std::memcpy(out + done, in.data + in.cursor, n);
       in.cursor += static_cast<int32_t>(n);
+      if (Mapped(f)) {
+        const int64_t got = HeldOfMapping(f, BufferedPosition(f) - static_cast<int64_t>(n), BufferedPosition(f));
+        if (got < static_cast<int64_t>(n)) return done + static_cast<size_t>(got);
+      }
       done += n;
+      continue;
+    }
+    if (Mapped(f)) {
+      if (!Refill(f)) break;
       continue;
     }
     const int64_t at = BufferedPosition(f);
@@ -113,7 +190,11 @@ size_t BufferedRead(DosFile* f, uint8_t* out, size_t total) {
 
 int BufferedGetByte(DosFile* f) {
   ReadBuffer& in = f->in;
-  if (in.cursor < in.length) return in.data[in.cursor++];
+  if (in.cursor < in.length) {
+    const int c = in.data[in.cursor++];
+    if (Mapped(f) && *in.view.cut != 0 && HeldOfMapping(f, BufferedPosition(f) - 1, BufferedPosition(f)) == 0) return EOF;
+    return c;
+  }
   uint8_t c;
   return BufferedRead(f, &c, 1) == 1 ? c : EOF;
 }
@@ -126,6 +207,7 @@ void BufferedMove(DosFile* f, int64_t target) {
     in.cursor = static_cast<int32_t>(target - in.start);
     return;
   }
+  if (Mapped(f)) LeaveMapping(f);
   in.start = target;
   in.cursor = in.length = 0;
   in.window = ReadBuffer::kWindowAfterSeek;
@@ -266,8 +348,7 @@ DosFile* DosOpen(const char* dosPath, const char* mode) {
   file->writing = writing;
   if (Buffered(file)) {
     FsReadUnbuffered(fp);
-    file->in.data = spareBuffer != nullptr ? spareBuffer : new uint8_t[ReadBuffer::kLastWindow];
-    spareBuffer = nullptr;
+    file->in.data = TakeBuffer();
   }
   ++openStreams;
   openList.push_back(file);
@@ -281,7 +362,9 @@ DosFile* DosOpen(const char* dosPath, const char* mode) {
 int DosClose(DosFile* file) {
   if (file == nullptr) return -1;
   const int r = file->writing ? (FsFinishReplacement(file->fp, file->replacement) ? 0 : -1) : std::fclose(file->fp);
-  if (file->in.data != nullptr) {
+  if (Mapped(file)) {
+    FsUnmapFile(&file->in.view);
+  } else if (file->in.data != nullptr) {
     delete[] spareBuffer;
     spareBuffer = file->in.data;
   }
@@ -322,6 +405,10 @@ size_t DosRead(void* buffer, size_t itemSize, size_t count, DosFile* file) {
     if (total <= static_cast<size_t>(in.length - in.cursor)) {  // the common case: all of it held
       std::memcpy(buffer, in.data + in.cursor, total);
       in.cursor += static_cast<int32_t>(total);
+      if (Mapped(file) && *in.view.cut != 0) {
+        return static_cast<size_t>(HeldOfMapping(file, BufferedPosition(file) - static_cast<int64_t>(total),
+                                                 BufferedPosition(file))) / itemSize;
+      }
       return count;
     }
     return BufferedRead(file, static_cast<unsigned char*>(buffer), total) / itemSize;
@@ -341,6 +428,7 @@ const uint8_t* DosHeldBytes(DosFile* file, size_t* count) {
   *count = 0;
   if (file == nullptr || !Buffered(file)) return nullptr;
   ReadBuffer& in = file->in;
+  if (!in.mappingTried) MapForHolding(file);
   if (in.cursor == in.length) {
     in.start = BufferedPosition(file);
     in.cursor = in.length = 0;
@@ -350,10 +438,16 @@ const uint8_t* DosHeldBytes(DosFile* file, size_t* count) {
   return in.data + in.cursor;
 }
 
-void DosSkipHeld(DosFile* file, size_t bytes) {
-  if (file == nullptr || !Buffered(file)) return;
-  const size_t held = static_cast<size_t>(file->in.length - file->in.cursor);
-  file->in.cursor += static_cast<int32_t>(bytes < held ? bytes : held);
+size_t DosSkipHeld(DosFile* file, size_t bytes) {
+  if (file == nullptr || !Buffered(file)) return 0;
+  ReadBuffer& in = file->in;
+  const size_t held = static_cast<size_t>(in.length - in.cursor);
+  const size_t n = bytes < held ? bytes : held;
+  in.cursor += static_cast<int32_t>(n);
+  if (Mapped(file) && *in.view.cut != 0) {
+    return static_cast<size_t>(HeldOfMapping(file, BufferedPosition(file) - static_cast<int64_t>(n), BufferedPosition(file)));
+  }
+  return n;
 }
 
 size_t DosWrite(const void* buffer, size_t itemSize, size_t count, DosFile* file) {
@@ -464,6 +558,12 @@ int DosScanPair(const char* text, int16_t* first, int16_t* second) {
 }
 
 int DosOpenStreamCount() { return openStreams; }
+
+int64_t DosMapFilesFrom(int64_t bytes) {
+  const int64_t was = mappedFrom;
+  mappedFrom = bytes;
+  return was;
+}
 
 void DosAppendStreamStates(std::string* out) {
   for (const DosFile* f : openList) {

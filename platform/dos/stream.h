@@ -26,9 +26,11 @@ size_t DosWrite(const void* buffer, size_t itemSize, size_t count, DosFile* file
 // memory, read in first (as DosRead would read them) when it holds none. *count is how many;
 // 0 at the end of the file, on failure, and for other streams. The stream stays where it is
 // until DosSkipHeld moves it past `bytes` of them, at most *count. The bytes are good until the
-// stream is next used.
+// stream is next used. DosSkipHeld returns how many of the bytes skipped the file held: fewer
+// when it was found cut short after the bytes were handed out, and the stream then stands
+// where it now ends.
 const uint8_t* DosHeldBytes(DosFile* file, size_t* count);
-void DosSkipHeld(DosFile* file, size_t bytes);
+size_t DosSkipHeld(DosFile* file, size_t bytes);
 // fgetc: the next byte, or -1 at the end of the file.
 int DosGetc(DosFile* file);
 
@@ -51,6 +53,12 @@ int DosWriteInt(DosFile* file, int value);
 // sscanf "%d" and "%d,%d" on a zero-terminated text, with the same counts as above.
 int DosScanInt(const char* text, int16_t* value);
 int DosScanPair(const char* text, int16_t* first, int16_t* second);
+
+// A binary stream open for reading whose held bytes are asked for is read from then on from a
+// mapping of its whole file, where the file has `bytes` bytes or more (64 KiB unless told
+// otherwise) and the host can map it; a negative number maps none. Reads from a mapping
+// deliver what host reads would. Returns the setting before.
+int64_t DosMapFilesFrom(int64_t bytes);
 
 // How many streams are open; tests use it to prove every path closes what it opened.
 int DosOpenStreamCount();

@@ -415,8 +415,11 @@ TEST_F(BmpLoadTest, EveryTruncationStoresTheRowsThatCameInWhole) {
       {"8 bits, 1010 rows", 8, 8, 1010, 256, -1, -1}, {"8 bits, 4100 wide", 8, 4100, 2, 256, -1, -1},
       {"24 bits, 5000 wide", 24, 5000, 2, 0, -1, -1},
   };
-  for (const ConvertCase& c : cases) {
-    SCOPED_TRACE(c.name);
+  // Read through a mapping of the file and through host reads alike.
+  const MappingSetting keep;
+  for (const ConvertCase& c : cases) for (const int64_t mappedFrom : {int64_t{0}, int64_t{-1}}) {
+    SCOPED_TRACE(::testing::Message() << c.name << (mappedFrom < 0 ? ", read" : ", mapped"));
+    DosMapFilesFrom(mappedFrom);
     const Expected e = MakeCase(c);
     const std::vector<uint8_t> file = EncodeBmp(e.picture);
     const int16_t g = GroupCount(c.width);
@@ -449,6 +452,33 @@ TEST_F(BmpLoadTest, EveryTruncationStoresTheRowsThatCameInWhole) {
         if (r >= keep.height - whole) want = ExpectedRow(&e.levels[static_cast<size_t>(r) * c.width], converted, want);
         ASSERT_EQ(StoredRow(r), want) << "row " << r;
       }
+    }
+  }
+}
+
+TEST_F(BmpLoadTest, RowsOfAFileCutShortWhileTheyAreReadFailTheLoad) {
+  // Another program cuts the file short after the rows' start was found: read through a
+  // mapping (all rows held at once) or by host reads, the rows wholly before the cut are
+  // stored, bottom row first, and the conversion fails.
+  const MappingSetting keep;
+  const ConvertCase c = {"8 bits, 1000 x 300", 8, 1000, 300, 256, -1, -1};
+  const Expected e = MakeCase(c);
+  const std::vector<uint8_t> file = EncodeBmp(e.picture);
+  const size_t rowsStart = 54 + 1024;
+  for (const int64_t mappedFrom : {int64_t{0}, int64_t{-1}}) {
+    SCOPED_TRACE(mappedFrom < 0 ? "read" : "mapped");
+    DosMapFilesFrom(mappedFrom);
+    tree_.Write("A/P.BMP", file);
+    DosFile* stream = DosOpen("A:\\P.BMP", "rb");
+    ASSERT_NE(stream, nullptr);
+    ASSERT_EQ(DosSeek(stream, static_cast<int32_t>(rowsStart), kDosSeekSet), 0);
+    std::filesystem::resize_file(tree_.Path("A/P.BMP"), rowsStart + 150 * 1000 + 500);
+    std::copy(e.grayMap.begin(), e.grayMap.end(), GrayMap);
+    EXPECT_EQ(ConvertBmpRows(1000, 300, 8, stream), -1);
+    DosClose(stream);
+    for (int16_t r = 150; r < 300; ++r) {
+      const std::vector<uint8_t> want = ExpectedRow(&e.levels[static_cast<size_t>(r) * c.width], 1000, RowBefore(r, 1, e, file));
+      ASSERT_EQ(StoredRow(r), want) << "row " << r;
     }
   }
 }

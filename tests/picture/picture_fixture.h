@@ -40,6 +40,12 @@ inline std::vector<uint8_t> NoiseBytes(size_t count, uint32_t seed) {
   return bytes;
 }
 
+// Puts back, when it goes, the size from which files are read through a mapping.
+struct MappingSetting {
+  const int64_t was = DosMapFilesFrom(-1);
+  ~MappingSetting() { DosMapFilesFrom(was); }
+};
+
 class PictureFixture : public ::testing::Test {
  protected:
   void SetUp() override {

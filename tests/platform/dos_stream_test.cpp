@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <iterator>
 #include <vector>
 
@@ -62,7 +64,12 @@ TEST_F(DosStreamTest, BinaryPassesBytesAndSeeksByteOffsets) {
 TEST_F(DosStreamTest, BinaryReadingMatchesTheCLibraryOverEveryWindow) {
   // Reads of every size from a byte to past the largest window, seeks within what was read
   // and far out of it, before the start and past the end, and the end met on the way: the
-  // stream delivers what the C library's own stream does, and stands where it stands.
+  // stream delivers what the C library's own stream does, and stands where it stands; read
+  // from a mapping of the file (once its held bytes were asked for) and by host reads.
+  const int64_t mappedFrom = DosMapFilesFrom(-1);
+  for (const int64_t mapping : {int64_t{0}, int64_t{-1}}) {
+  SCOPED_TRACE(mapping < 0 ? "read" : "mapped");
+  DosMapFilesFrom(mapping);
   std::string bytes(300000, '\0');
   uint32_t seed = 5;
   for (char& c : bytes) {
@@ -74,6 +81,9 @@ TEST_F(DosStreamTest, BinaryReadingMatchesTheCLibraryOverEveryWindow) {
   FILE* ref = std::fopen(tree.Path("D/B.BIN").c_str(), "rb");
   ASSERT_NE(f, nullptr);
   ASSERT_NE(ref, nullptr);
+  size_t held = 0;
+  ASSERT_NE(DosHeldBytes(f, &held), nullptr);
+  ASSERT_EQ(held == bytes.size(), mapping >= 0);
   std::vector<char> got(200000), want(200000);
   const int32_t sizes[] = {1, 2, 3, 12, 255, 4095, 4096, 4097, 12288, 65535, 65536, 70000, 150000};
   const int32_t moves[] = {0, 1, -1, 2, -7, 3000, -5000, 11712, 70000, -200000, 400000};
@@ -128,6 +138,70 @@ TEST_F(DosStreamTest, BinaryReadingMatchesTheCLibraryOverEveryWindow) {
   EXPECT_EQ(std::string(got.data(), 4), std::string(want.data(), 4));
   std::fclose(ref);
   DosClose(f);
+  }
+  DosMapFilesFrom(mappedFrom);
+}
+
+// A file cut short by another program while it is read: through a mapping, the bytes it no
+// longer holds are never delivered (and never end the program), as with host reads: a read
+// running past the cut comes up short there, held bytes skipped past it count only those
+// before it, and the end stays. Both ways stand at the same places with the same bytes.
+TEST_F(DosStreamTest, AFileCutShortWhileOpenReadsAsFarAsItStillGoes) {
+  std::string bytes(300000, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 4096);
+  const int64_t mappedFrom = DosMapFilesFrom(-1);
+  struct Outcome {
+    size_t first, second, skipped, afterSkip;
+    int32_t at;
+    std::string got;
+    bool operator==(const Outcome&) const = default;
+  };
+  Outcome outcomes[2];
+  for (int mapped = 0; mapped < 2; ++mapped) {
+    SCOPED_TRACE(mapped ? "mapped" : "read");
+    DosMapFilesFrom(mapped ? 0 : -1);
+    tree.Write("D/B.BIN", bytes);
+    DosFile* f = DosOpen("D:\\B.BIN", "rb");
+    ASSERT_NE(f, nullptr);
+    size_t held = 0;
+    const uint8_t* heldBytes = DosHeldBytes(f, &held);
+    ASSERT_NE(heldBytes, nullptr);
+    // Through a mapping the whole file is held at once.
+    EXPECT_EQ(held == bytes.size(), mapped == 1);
+    Outcome& o = outcomes[mapped];
+    std::string got(200000, '\0');
+    o.first = DosRead(got.data(), 1, 1000, f);
+    // Cut in the middle of a page, far past what the host reads hold.
+    std::filesystem::resize_file(tree.Path("D/B.BIN"), 100001);
+    o.second = DosRead(got.data() + 1000, 1, 150000, f);
+    o.got = got.substr(0, o.first + o.second);
+    o.afterSkip = DosRead(got.data(), 1, 10, f);
+    ASSERT_EQ(DosSeek(f, 60000, kDosSeekSet), 0);
+    heldBytes = DosHeldBytes(f, &held);
+    volatile unsigned sum = 0;
+    for (size_t i = 0; i < held; ++i) sum = sum + heldBytes[i];  // reads what is held, as a reader would
+    o.skipped = DosSkipHeld(f, held);
+    o.at = DosTell(f);
+    EXPECT_EQ(DosClose(f), 0);
+    // Cut again, to a page boundary, while everything is held: skipping it counts the rest.
+    tree.Write("D/B.BIN", bytes);
+    f = DosOpen("D:\\B.BIN", "rb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(DosSeek(f, 4000, kDosSeekSet), 0);
+    heldBytes = DosHeldBytes(f, &held);
+    std::filesystem::resize_file(tree.Path("D/B.BIN"), 8192);
+    for (size_t i = 0; i < held; ++i) sum = sum + heldBytes[i];
+    const size_t skipped = DosSkipHeld(f, held);
+    EXPECT_EQ(skipped, mapped ? 8192u - 4000u : held);  // host reads hold a window read before the cut
+    EXPECT_EQ(DosClose(f), 0);
+  }
+  DosMapFilesFrom(mappedFrom);
+  EXPECT_EQ(outcomes[0].first, 1000u);
+  EXPECT_EQ(outcomes[0].second, 100001u - 1000u);
+  EXPECT_EQ(outcomes[0].got, bytes.substr(0, 100001));
+  EXPECT_EQ(outcomes[0].afterSkip, 0u);
+  EXPECT_TRUE(outcomes[1] == outcomes[0]);
+  EXPECT_EQ(outcomes[1].at, outcomes[0].at);
 }
 
 TEST_F(DosStreamTest, TextTellCountsFileBytesAndRewindRestarts) {
