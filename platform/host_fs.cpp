@@ -183,13 +183,14 @@ struct ViewSlot {
 ViewSlot viewSlots[kViewSlots];
 struct sigaction busErrorBefore;
 bool busErrorHandled = false;
+uintptr_t pageBytes = 4096;  // the host's page size, known before any view is made
 
 void OnBusError(int sig, siginfo_t* info, void* context) {
   const uintptr_t at = reinterpret_cast<uintptr_t>(info->si_addr);
   for (ViewSlot& slot : viewSlots) {
     const uintptr_t begin = slot.begin, end = slot.end;
     if (begin == 0 || at < begin || at >= end) continue;
-    const uintptr_t page = at & ~static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE) - 1);
+    const uintptr_t page = at & ~(pageBytes - 1);
     if (::mmap(reinterpret_cast<void*>(page), end - page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) ==
         MAP_FAILED) {
       break;
@@ -224,20 +225,20 @@ bool FsMapFile(FILE* file, uint64_t minimum, uint64_t maximum, FsFileView* view)
   while (free < kViewSlots && viewSlots[free].begin != 0) ++free;
   if (free == kViewSlots) return false;
   if (!busErrorHandled) {
+    pageBytes = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
     struct sigaction action {};
     action.sa_sigaction = OnBusError;
-    action.sa_flags = SA_SIGINFO | SA_NODEFER;
+    action.sa_flags = SA_SIGINFO;
     sigemptyset(&action.sa_mask);
     if (::sigaction(SIGBUS, &action, &busErrorBefore) != 0) return false;
     busErrorHandled = true;
   }
   void* bytes = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
   if (bytes == MAP_FAILED) return false;
-  const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
   ViewSlot& slot = viewSlots[free];
   slot.cut = 0;
   slot.cutAt = 0;
-  slot.end = reinterpret_cast<uintptr_t>(bytes) + ((size + page - 1) & ~(page - 1));
+  slot.end = reinterpret_cast<uintptr_t>(bytes) + ((size + pageBytes - 1) & ~(pageBytes - 1));
   slot.begin = reinterpret_cast<uintptr_t>(bytes);
   view->bytes = static_cast<const uint8_t*>(bytes);
   view->size = size;
@@ -260,8 +261,8 @@ uint64_t FsCutViewHeld(const FsFileView& view, FILE* file) {
 void FsUnmapFile(FsFileView* view) {
   if (view->slot < 0) return;
   ViewSlot& slot = viewSlots[view->slot];
-  ::munmap(const_cast<uint8_t*>(view->bytes), view->size);
   slot.begin = 0;
   slot.end = 0;
+  ::munmap(const_cast<uint8_t*>(view->bytes), view->size);
   *view = FsFileView{};
 }

@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -33,6 +40,33 @@ class DosStreamTest : public ::testing::Test {
 
   TempTree tree;
 };
+
+// A bus error outside the streams' mappings is not taken for a file cut short: the program
+// ends as it would have.
+TEST_F(DosStreamTest, OtherBusErrorsStillEndTheProgram) {
+  const int64_t mappedFrom = DosMapFilesFrom(0);
+  tree.Write("D/B.BIN", std::string(20000, 'b'));
+  DosFile* f = DosOpen("D:\\B.BIN", "rb");
+  ASSERT_NE(f, nullptr);
+  size_t held = 0;
+  ASSERT_NE(DosHeldBytes(f, &held), nullptr);  // the streams' handler is in place
+  DosMapFilesFrom(mappedFrom);
+  const std::string other = tree.Path("D/OTHER.BIN");
+  tree.Write("D/OTHER.BIN", std::string(20000, 'o'));
+  const auto busError = [](int status) {
+    return (WIFSIGNALED(status) && WTERMSIG(status) == SIGBUS) || (WIFEXITED(status) && WEXITSTATUS(status) != 0);
+  };
+  EXPECT_EXIT(
+      {
+        const int fd = ::open(other.c_str(), O_RDONLY);
+        const volatile uint8_t* bytes =
+            static_cast<const uint8_t*>(::mmap(nullptr, 20000, PROT_READ, MAP_SHARED, fd, 0));
+        std::filesystem::resize_file(other, 0);
+        std::exit(bytes[12000] == 0 ? 0 : 0);
+      },
+      busError, "");
+  EXPECT_EQ(DosClose(f), 0);
+}
 
 TEST_F(DosStreamTest, TextLinesTranslateCrLfKeepLoneCrAndStopAtCtrlZ) {
   using V = std::vector<std::string>;
