@@ -28,6 +28,22 @@ std::vector<std::string> ModuleCandidates(const std::string& programPath, const 
   return {(folder / fileName).string(), (folder / FLIPSHOW_MODULES_FROM_BIN / fileName).lexically_normal().string()};
 }
 
+bool LoadLibraryFunctions(const char* soname, std::initializer_list<LibraryFunction> functions, std::string* error) {
+  void* library = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) {
+    *error = std::string(soname) + " cannot be loaded: " + OneLine(dlerror());
+    return false;
+  }
+  for (const LibraryFunction& function : functions) {
+    *function.address = dlsym(library, function.name);
+    if (*function.address == nullptr) {
+      *error = std::string(soname) + " cannot be used: it has no " + function.name;
+      return false;
+    }
+  }
+  return true;
+}
+
 void* LoadModuleEntry(const char* fileName, const char* entry, const char* part, std::string* error) {
   const std::string failed = std::string(part) + " cannot be loaded: ";
   const std::vector<std::string> candidates = ModuleCandidates(ProgramPath(), fileName);

@@ -950,6 +950,8 @@ TEST(DesktopTest, AHeadlessRunMapsNoLibraryOfTheDesktop) {
   EXPECT_EQ(DesktopLibrariesIn(mapped), "");
   EXPECT_FALSE(HasLibrary(mapped, "libpng")) << "the PNG library is for runs that write PNG files";
   EXPECT_FALSE(HasLibrary(mapped, "libgif")) << "the GIF library is for recordings only";
+  EXPECT_FALSE(HasLibrary(mapped, "libz.so")) << "zlib is for runs that write PNG files or zips";
+  EXPECT_FALSE(HasLibrary(mapped, "libm.so")) << "the program calls nothing of the maths library";
 }
 
 // Names, sizes and bytes of every file below a folder.

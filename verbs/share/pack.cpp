@@ -32,8 +32,7 @@ bool PackedBytes(const ShowFiles& show, std::vector<uint8_t>* zip, std::string* 
     }
     entries.push_back(std::move(entry));
   }
-  *zip = EncodeZip(entries);
-  return true;
+  return EncodeZip(entries, zip, error);
 }
 
 std::string RefuseOutput(const std::string& show, const std::string& out, bool force, const char* what) {
