@@ -1,6 +1,7 @@
 #include "platform/module_loader.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -8,9 +9,17 @@ namespace fs = std::filesystem;
 
 std::string ProgramPath() {
 #if defined(__linux__)
-  std::error_code ec;
-  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec) return self.string();
+  // The link read straight into a buffer that grows until the whole name fits.
+  std::string self(256, '\0');
+  for (;;) {
+    const ssize_t length = readlink("/proc/self/exe", self.data(), self.size());
+    if (length < 0) return "";
+    if (static_cast<size_t>(length) < self.size()) {
+      self.resize(static_cast<size_t>(length));
+      return self;
+    }
+    self.resize(self.size() * 2);
+  }
 #endif
   return "";
 }
