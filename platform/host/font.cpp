@@ -1,6 +1,8 @@
 #include "platform/host/font.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "platform/dos/cp932.h"
 #include "platform/host/screen.h"
@@ -38,6 +40,8 @@ void DrawCell(uint8_t* screen, int64_t cellX, int y, int firstRow, int endRow,
   const uint64_t textBits = uint64_t{0x5555555555555555} * textGray;
   const uint64_t backBits = uint64_t{0x5555555555555555} * static_cast<uint8_t>(backGray & 3);
   const int bytes = (lead + width + 3) / 4;
+  const bool whole = std::endian::native == std::endian::little && firstByte >= 0 &&
+                     firstByte + 8 <= kScreenVisibleBytes;
   for (int row = firstRow; row < endRow; ++row) {
     uint64_t on = 0;
     if (glyph) {
@@ -49,6 +53,15 @@ void DrawCell(uint8_t* screen, int64_t cellX, int y, int firstRow, int endRow,
     const uint64_t write = opaque ? columns : (on & columns);
     const uint64_t value = (on & textBits) | (~on & backBits);
     uint8_t* line = screen + (y + row) * kScreenStride;
+    if (whole) {
+      // The eight bytes from the cell's first lie on the visible line: changed as one word,
+      // the bytes and pixels the mask leaves out as they were.
+      uint64_t word;
+      std::memcpy(&word, line + firstByte, sizeof word);
+      word = (word & ~write) | (value & write);
+      std::memcpy(line + firstByte, &word, sizeof word);
+      continue;
+    }
     for (int b = 0; b < bytes; ++b) {
       const uint8_t mask = static_cast<uint8_t>(write >> (8 * b));
       if (mask == 0) continue;  // off the screen, or nothing of the glyph there
