@@ -18,7 +18,7 @@ uint32_t Be32(const uint8_t* p) {
 PngReadAhead::PngReadAhead(int fd, size_t blockBytes, size_t blocks)
     : fd_(fd), blockBytes_(std::max<size_t>(blockBytes, 1)), blocks_(std::max<size_t>(blocks, 2)) {
   // Room for the rest of a checksum that begins at a block's end.
-  for (Block& b : blocks_) b.bytes.resize(blockBytes_ + 3);
+  for (Block& b : blocks_) b.bytes.reset(new uint8_t[blockBytes_ + 3]);
   worker_ = std::thread([this] { Work(); });
 }
 
@@ -47,7 +47,7 @@ PngReadAhead::Result PngReadAhead::Read(void* to, size_t length) {
       return ended_;
     }
     const size_t n = std::min(length, b.handable - at_);
-    std::memcpy(out, b.bytes.data() + at_, n);
+    std::memcpy(out, b.bytes.get() + at_, n);
     out += n;
     length -= n;
     at_ += n;
@@ -94,7 +94,7 @@ void PngReadAhead::Work() {
 
 void PngReadAhead::Fill(Block* b, size_t upTo) {
   while (b->size < upTo) {
-    const ssize_t got = ::pread(fd_, b->bytes.data() + b->size, upTo - b->size, static_cast<off_t>(offset_));
+    const ssize_t got = ::pread(fd_, b->bytes.get() + b->size, upTo - b->size, static_cast<off_t>(offset_));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
       if (got < 0) error_ = errno;
@@ -107,7 +107,7 @@ void PngReadAhead::Fill(Block* b, size_t upTo) {
 }
 
 bool PngReadAhead::Follow(Block* block, size_t from) {
-  const uint8_t* bytes = block->bytes.data();
+  const uint8_t* bytes = block->bytes.get();
   const size_t n = block->size;
   block->handable = n;
   for (size_t i = from; i < n;) {

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -32,7 +33,7 @@ class PngReadAhead {
 
  private:
   struct Block {
-    std::vector<uint8_t> bytes;
+    std::unique_ptr<uint8_t[]> bytes;  // left unset: the reader's thread is the first to touch them
     size_t size = 0;               // the bytes read into it
     size_t handable = 0;           // the bytes of them the decoder may have
     Result after = Result::kRead;  // what follows them, when not the next block
