@@ -6,8 +6,8 @@
 // And the converter as a user runs it, a process each time:
 //   a 4000 x 3000 photo as a PNG fitted to 640 x 240 by `flipshow convert`, its time and peak
 //   memory, beside PIL (Debian's python3-pil) doing the same job: open, luminance, resample,
-//   four dithered grays, a file written; PIL's time is taken inside Python, its start-up left
-//   out; medians of interleaved pairs;
+//   four dithered grays, a file written; PIL's time is taken inside Python, its start-up (with
+//   the import of its format plugins) left out; medians of interleaved pairs;
 //   100 photos converted into a folder by one process on every core, beside one process a
 //   photo run on every core at once (xargs -P).
 // The machine (processor, cores) is printed with the figures (bench/machine.cpp).
@@ -229,10 +229,13 @@ const std::string& PhotoPng() {
   return path;
 }
 
-// PIL's part: the job's time inside Python, printed in seconds.
+// PIL's part: the job's time inside Python, printed in seconds; its start-up (Python's, and the
+// import of PIL and of the plugins of the common formats, which the first Image.open would
+// otherwise do inside the time) is left out.
 constexpr const char* kPilJob =
     "import sys, time\n"
     "from PIL import Image\n"
+    "Image.preinit()\n"
     "t = time.perf_counter()\n"
     "im = Image.open(sys.argv[1]).convert('L')\n"
     "im.thumbnail((640, 240), Image.Resampling.LANCZOS)\n"
