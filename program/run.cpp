@@ -149,7 +149,7 @@ int RunPlayer(const Options& given) {
     diagnostics = std::make_unique<PlayDiagnostics>(shown ? lines : nullptr, [&drives](Problem* p) {
       p->path = drives.Shown(p->path);
       p->message = drives.ShownText(p->message);
-    });
+    }, drives.UnpackedFolder());
     watched = std::make_unique<DiagnosingBackend>(backend.get(), diagnostics.get());
   }
   Backend* played = watched != nullptr ? watched.get() : backend.get();

@@ -25,6 +25,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
+source "$(dirname "$0")/paired_runs.sh"  # for `machine`
+
 printf -- '-c 2\r\n-k\r\n' >"$work/IDLE.TXT"
 printf -- '-c 2\r\n-a\r\n-k\r\n' >"$work/BATTERY.TXT"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
@@ -58,8 +60,7 @@ measure() {
     'BEGIN { printf "%-44s %6.3f %% of one core, %6.1f wake-ups a second (%d threads, %d s)\n", n ":", 100 * t / 1e9 / s, w / s, th, s }'
 }
 
-processor=$(awk -F': ' '/^model name/ {print $2; exit}' /proc/cpuinfo)
-echo "machine: ${processor:-unknown processor}, $(nproc) cores"
+echo "machine: $(machine)"
 measure "waiting for Enter" "$work/IDLE.TXT"
 measure "waiting for Enter, battery shown (-a)" "$work/BATTERY.TXT"
 measure "the demo at its first wait for Enter" --demo

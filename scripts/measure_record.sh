@@ -23,7 +23,8 @@ tour=("$binary" --root "$work/drives" --keys F1 --auto-enter 2000)
 frames() { identify "$1" | wc -l; }
 delays() { identify -format '%T\n' "$1" | awk '{ s += $1 } END { print s * 10 }'; }
 
-echo "flipshow: $binary ($(nproc) cores)"
+echo "machine: $(machine)"
+echo "flipshow: $binary"
 "${tour[@]}" --record "$work/tour.gif" --quiet
 n=$(frames "$work/tour.gif")
 pair 1 "${tour[@]}" --record "$work/tour.gif" -- "${tour[@]}" --headless >"$work/tour.txt"

@@ -96,6 +96,7 @@ bool Show::PrepareNamed(const ShowSettings& settings, std::string* error) {
         return false;
       }
       NameAs(unpacked, show, true);
+      unpacked_ = unpacked;
       if (!MapFolder(unpacked, show, true, error)) return false;
       NameAs(privateDrive_, show);
       return true;

@@ -50,6 +50,9 @@ class Show {
   std::string Shown(const std::string& hostPath) const;
   // A message's text with every host path of the show's private folders in it as Shown names it.
   std::string ShownText(const std::string& text) const;
+  // The folder an archive was unpacked into, its entries below it by their places in the
+  // archive; "" for a show that is no archive.
+  const std::string& UnpackedFolder() const { return unpacked_; }
   // True for a path on the private drive D: that a folder of scripts is given.
   bool OnPrivateDrive(const std::string& hostPath) const;
 
@@ -79,6 +82,7 @@ class Show {
   std::string program_;
   ShowKind kind_ = ShowKind::kScript;
   std::string privateDrive_;
+  std::string unpacked_;
   std::vector<std::string> warnings_;
   std::vector<ShownAs> shownAs_;  // most particular first
   int failureStatus_ = 2;

@@ -48,7 +48,10 @@ bool IsBmpStart(const std::string& head) {
 // What a file that is not a BMP the player reads is, by its first bytes or its name.
 std::string KindOf(const std::string& path, const std::string& head) {
   const PictureKind* kind = KindByBytes(reinterpret_cast<const uint8_t*>(head.data()), head.size());
-  if (kind != nullptr && kind->use == PictureUse::kConverted) return std::string("a ") + kind->name + " picture";
+  if (kind != nullptr && kind->use == PictureUse::kConverted) {
+    const bool vowel = std::strchr("AEIOU", kind->name[0]) != nullptr;  // "an AVIF picture"
+    return std::string(vowel ? "an " : "a ") + kind->name + " picture";
+  }
   const std::string name = fs::path(path).filename().string();
   const size_t dot = name.rfind('.');
   std::string ending = dot == std::string::npos ? "" : name.substr(dot + 1);

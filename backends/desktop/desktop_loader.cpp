@@ -1,13 +1,16 @@
 #include "backends/desktop/desktop_loader.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 
 #include "app/player_state.h"
 #include "backends/desktop/desktop_module.h"
 #include "platform/module_loader.h"
+#include "media/named_output.h"
 #include "media/png_writer.h"
 #include "platform/host/runtime.h"
 #include "platform/host_fs.h"
@@ -23,26 +26,28 @@ void ViewOrigin(int16_t* x, int16_t* y) {
   *y = player.viewY;
 }
 
-// F12: the screen into a new file, written whole or not at all.
+// F12: the screen into a new file, written whole or not at all, as every file named for output
+// is; one line says where, or why not.
 void SaveScreenshot(const uint8_t* screen) {
   const char* pictures = std::getenv("XDG_PICTURES_DIR");
   std::error_code ec;
   const std::string folder = pictures != nullptr && pictures[0] != '\0' && fs::is_directory(pictures, ec) ? pictures : ".";
   const std::string path = ScreenshotPath(folder, std::time(nullptr));
-  FsReplacement replacement;
-  std::FILE* file = FsBeginReplacement(path, &replacement);
-  bool saved = false;
-  if (file != nullptr && WriteScreenPng(file, screen)) {
-    saved = FsFinishReplacement(file, replacement);
-  } else if (file != nullptr) {
-    std::fclose(file);
-    std::remove(replacement.temp.c_str());
+  NamedOutput out;
+  std::string why;
+  bool saved = out.Open(path, NamedOutputLife::kShort, &why);
+  errno = 0;
+  if (saved && !WriteScreenPng(out.file(), screen)) {
+    why = errno != 0 ? std::strerror(errno) : "the picture could not be made";
+    saved = false;
   }
-  const std::string shown = fs::absolute(path, ec).lexically_normal().string();
+  saved = saved && out.Commit(&why);
+  std::string shown = fs::absolute(path, ec).lexically_normal().string();
+  if (ec) shown = path;  // the current folder is gone
   if (saved) {
     std::fprintf(stderr, "flipshow: screenshot saved as %s\n", shown.c_str());
   } else {
-    std::fprintf(stderr, "flipshow: cannot save the screenshot %s\n", shown.c_str());
+    std::fprintf(stderr, "flipshow: cannot save the screenshot %s: %s\n", shown.c_str(), why.c_str());
   }
 }
 

@@ -14,11 +14,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <chrono>
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -839,6 +841,20 @@ TEST_F(WindowTest, F12SavesTheScreenAsScreenshotDoesAndF11TogglesFullscreen) {
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), static_cast<long>(files.size())) << said;
   }
   EXPECT_EQ(PngFiles(tree.Path("here")).size(), 1u) << "a screenshot went into the current folder";
+
+  // A folder no file can be made in: one line says so and why, and the show plays on.
+  WindowRun refused(display, tree, "f12-refused", {"--root", root, "--mute"}, {{"XDG_PICTURES_DIR", "/proc"}},
+                    tree.Path("here"));
+  ASSERT_FALSE(refused.window().empty()) << "no window appeared: " << refused.Log();
+  EXPECT_TRUE(refused.Keys("F12"));
+  EXPECT_TRUE(refused.Keys("q"));
+  EXPECT_EQ(refused.End(), 0) << refused.Log();
+  const std::string said = refused.Log();
+  const std::string line = "flipshow: cannot save the screenshot /proc/";
+  ASSERT_EQ(said.rfind(line, 0), 0u) << said;
+  EXPECT_TRUE(IsScreenshotName(said.substr(line.size(), said.find(':', line.size()) - line.size()))) << said;
+  EXPECT_NE(said.find(".png: " + std::string(std::strerror(ENOENT)) + "\n"), std::string::npos) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
 
 TEST_F(WindowTest, TheTitleNamesTheShowAndWhileTheCursorKeysMoveTheViewItsOriginAndCentre) {

@@ -617,6 +617,11 @@ TEST(ShowFormsTest, PicturesThePlayerDoesNotReadAreConvertedForTheSlideshowAndFi
   EXPECT_NE(bad.err.find("flipshow: " + tree.Path("photo.png") + ": a PNG picture, which the player does not read as "
                          "it is, and the converter could not convert it"), std::string::npos) << bad.err;
   EXPECT_TRUE(fs::is_empty(tree.Path("tmp")));
+  tree.Write("photo.avif", std::string("\0\0\0\x1c" "ftypavif\0\0\0\0avifmif1", 24));
+  const BinaryResult badAvif = RunWithTemp(tree.Path("tmp"), {tree.Path("photo.avif"), "--headless"});
+  EXPECT_EQ(badAvif.status, 1);
+  EXPECT_NE(badAvif.err.find("flipshow: " + tree.Path("photo.avif") + ": an AVIF picture, which the player does not read"),
+            std::string::npos) << badAvif.err;
   const BinaryResult badFit = RunFlipshow({tree.Path("down.bmp"), "--fit", "100", "--headless"});
   EXPECT_EQ(badFit.status, 2);
   EXPECT_NE(badFit.err.find("--fit takes WxH"), std::string::npos) << badFit.err;
@@ -704,6 +709,42 @@ TEST(ShowFormsTest, CheckAgreesWithThePlayerOnEveryFormOfShow) {
     setenv("XDG_DATA_HOME", savedData.c_str(), 1);
   } else {
     unsetenv("XDG_DATA_HOME");
+  }
+}
+
+// A picture of an archive the player cannot show: the advice a play run gives names the file by
+// its place in the archive, as check does, even where the name must be quoted.
+TEST(ShowFormsTest, AnArchivesAdviceNamesItsEntriesNeverTheFolderItWasUnpackedInto) {
+  TempTree tree;
+  tree.MakeDir("tmp");
+  const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(40, '\0');
+  WriteArchive(tree.Path("top.zip"), ARCHIVE_FORMAT_ZIP, ARCHIVE_FILTER_NONE,
+               {{Sjis("ショー/"), "", AE_IFDIR},
+                {Sjis("ショー/S.TXT"), Sjis("写真\\絵.PNG\r\n-k\r\n")},
+                {Sjis("ショー/写真/絵.PNG"), png}});
+  tree.Write("flat.lzh", Lzh({{"S.TXT", Sjis("絵.PNG\r\n-k\r\n")}, {Sjis("絵.PNG"), png}}));
+  const struct {
+    const char* archive;
+    std::string script;  // as messages name it, below the archive
+    std::string shown;   // the picture as the script names it
+    std::string place;   // the picture's place in the archive
+  } kShows[] = {{"top.zip", "ショー/S.TXT", "写真\\絵.PNG", "ショー/写真/絵"}, {"flat.lzh", "S.TXT", "絵.PNG", "絵"}};
+  for (const auto& show : kShows) {
+    SCOPED_TRACE(show.archive);
+    const std::string archive = tree.Path(show.archive);
+    const std::string made = show.shown.substr(0, show.shown.size() - 4) + ".BMP";
+    const std::string at = archive + "/" + show.script + ":1: error: " + show.shown +
+                           " cannot be read: it is a picture in the PNG format, which the player does not show; try " +
+                           FLIPSHOW_BINARY + " convert '" + show.place + ".PNG' '" + show.place +
+                           ".BMP' in the show's folder, unpacked, then write " + made + " for " + show.shown +
+                           " on this line";
+    const BinaryResult checked = RunWithTemp(tree.Path("tmp"), {"check", archive});
+    EXPECT_EQ(checked.out, at + "\n1 error, 0 warnings, 0 notes in 1 script and 1 picture\n") << checked.err;
+    const BinaryResult played = RunWithTemp(tree.Path("tmp"), {archive, "--headless", "--strict", "--diagnostics",
+                                                               "--until", "2000"});
+    EXPECT_EQ(played.status, 1);
+    EXPECT_EQ(played.err, at + "\n");
+    EXPECT_TRUE(fs::is_empty(tree.Path("tmp")));
   }
 }
 

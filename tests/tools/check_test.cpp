@@ -247,6 +247,50 @@ TEST_F(CheckTest, PlantedShowsGiveTheirProblemsInOrder) {
   }
 }
 
+TEST_F(CheckTest, APictureOfAnotherKindIsNamedByItsKind) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string told;  // after "NAME cannot be read: "
+  };
+  const std::string bmp = Text(PatternBmp(8, 8));
+  const std::string mgb = Text(PatternMgb(8, 8));
+  const std::string tail(40, '\0');
+  const auto converted = [&](const std::string& name, const char* kind, const char* made) {
+    return std::string("it is a picture in the ") + kind + " format, which the player does not show; try flipshow convert @/A/SHOW/" +
+           name + " @/A/SHOW/" + made + ", then write " + made + " for " + name + " on this line";
+  };
+  const std::vector<Case> cases = {
+      {"P.PNG", "\x89PNG\r\n\x1a\n" + tail, converted("P.PNG", "PNG", "P.BMP")},
+      {"J.JPG", "\xFF\xD8\xFF\xE0" + tail, converted("J.JPG", "JPEG", "J.BMP")},
+      {"G.GIF", "GIF89a" + tail, converted("G.GIF", "GIF", "G.BMP")},
+      {"N.PGM", "P5\n8 8\n255\n" + tail, converted("N.PGM", "PNM", "N.BMP")},
+      {"W.WEBP", std::string("RIFF\x30\0\0\0WEBPVP8 ", 16) + tail, converted("W.WEBP", "WebP", "W.BMP")},
+      {"H.HEIC", std::string("\0\0\0\x18" "ftypheic\0\0\0\0mif1heic", 24) + tail, converted("H.HEIC", "HEIF", "H.BMP")},
+      {"V.AVIF", std::string("\0\0\0\x1C" "ftypavif\0\0\0\0avifmif1miaf", 28) + tail, converted("V.AVIF", "AVIF", "V.BMP")},
+      // The name decides what the player reads, whatever the bytes are.
+      {"X.BMP", "\x89PNG\r\n\x1a\n" + tail, converted("X.BMP", "PNG", "X.MGB")},
+      {"M.BMP", mgb, "it is a picture in the MGB format, but its name makes the player read it as BMP; give it a name "
+                     "ending in .MGB"},
+      {"B.MGB", bmp, "it is a picture in the BMP format, but its name makes the player read it as MGB; give it a name "
+                     "ending in .BMP"},
+      {"U.BMP", "ZZ" + tail, "not a BMP (it starts with \"ZZ\"); try flipshow convert @/A/SHOW/U.BMP @/A/SHOW/U.MGB, then "
+                             "write U.MGB for U.BMP on this line"},
+  };
+  std::string script;
+  std::vector<std::string> expected;
+  for (const Case& c : cases) {
+    tree.Write(std::string("A/SHOW/") + c.name, c.bytes);
+    script += std::string(c.name) + "\r\n";
+    expected.push_back(At("@/A/SHOW/S.TXT:" + std::to_string(expected.size() + 1) + ": error: " + c.name +
+                          " cannot be read: " + c.told));
+  }
+  tree.Write(kScript, script);
+  const ToolRun run = Check();
+  EXPECT_EQ(run.Problems(), expected) << run.out;
+  EXPECT_EQ(run.status, 1);
+}
+
 TEST_F(CheckTest, TheListFileItsEntriesAndItsKeys) {
   std::string list = "A:\\SHOW\\S.TXT\r\n\r\nA:\\" + std::string(82, 'L') + "\r\n";
   for (int i = 0; i < 42; ++i) list += "A:\\SHOW\\S.TXT\r\n";

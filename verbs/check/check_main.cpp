@@ -164,27 +164,6 @@ bool FolderToFix(const ShowSettings& settings, ShowKind kind, std::string* folde
   return true;
 }
 
-// The folder an archive was unpacked into, found from a drive of the show and the name messages
-// give it (ARCHIVE/PLACE); "" when the show is no archive.
-std::string UnpackedFolder(const ShowSettings& settings, const Show& show) {
-  if (show.kind() != ShowKind::kArchive || settings.shows.size() != 1) return "";
-  const std::string& archive = settings.shows[0];
-  std::vector<std::string> folders = {show.drives().root};
-  for (const auto& [letter, folder] : show.drives().drives) folders.push_back(folder);
-  for (std::string folder : folders) {
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    if (folder.empty()) continue;
-    const std::string shown = show.Shown(folder);
-    if (shown == archive) return folder;
-    if (shown.compare(0, archive.size() + 1, archive + "/") != 0) continue;
-    const std::string place = "/" + shown.substr(archive.size() + 1);
-    if (folder.size() > place.size() && folder.compare(folder.size() - place.size(), place.size(), place) == 0) {
-      return folder.substr(0, folder.size() - place.size());
-    }
-  }
-  return "";
-}
-
 // The show's problems, as found and as named for the user.
 struct Checked {
   Report found;
@@ -218,7 +197,7 @@ bool CheckOnce(const ShowSettings& settings, const std::string& map, Show* show,
     });
   }
   // Advice for a file of an unpacked archive names it by its place in the archive.
-  SetAdviceTemporaryFolder(UnpackedFolder(settings, *show));
+  SetAdviceTemporaryFolder(show->UnpackedFolder());
   checker.CheckShow(setup);
   SetAdviceTemporaryFolder("");
   checked->named = AsNamed(checked->found, *show, settings.shows.size() == 1 && show->kind() == ShowKind::kScript);

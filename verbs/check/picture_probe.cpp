@@ -61,6 +61,22 @@ int32_t RowsReadFrom(uint16_t bitCount, uint32_t colorsUsed) {
   return from > INT32_MAX ? INT32_MAX : static_cast<int32_t>(from);
 }
 
+// A file that failed to load because it holds another kind of picture than the one its name
+// makes the player read: the kind, as the table of picture kinds tells it by the first bytes.
+bool DescribeOtherKind(const std::string& shown, const std::string& dosPath, const Header& h, const std::string& convert,
+                       std::vector<Finding>* out) {
+  const PictureKind* held = KindByBytes(h.bytes, h.got);
+  const PictureKind* played = PlayedKindOf(dosPath.c_str());
+  if (held == nullptr || held == played) return false;
+  if (held->use == PictureUse::kConverted) {
+    out->push_back({Reason::kPictureKindNotPlayed, {shown, held->name, convert}});
+  } else {
+    // The player reads the kind as it is, under a name of its own.
+    out->push_back({Reason::kPictureKindMisnamed, {shown, held->name, played->name, held->endings[0]}});
+  }
+  return true;
+}
+
 void DescribeMgbFailure(const std::string& shown, const Header& h, int32_t position, const std::string& convert,
                         std::vector<Finding>* out) {
   if (h.got < static_cast<size_t>(kMgbHeaderBytes)) {
@@ -256,13 +272,15 @@ std::vector<Finding> DescribePicture(const std::string& shown, const std::string
   const std::string convert = ConvertAdvice(hostPath, shown);
   if (outcome.status == 0) {
     DescribeLoaded(shown, dosPath, header, outcome, convert, &out);
-  } else if (outcome.status < 0) {
-    DescribeMgbFailure(shown, header, -(outcome.status + 1), convert, &out);
-  } else if (IsMgbName(dosPath)) {
-    // The player's status for an MGB that failed at byte 0 reads like a refused BMP.
-    DescribeMgbFailure(shown, header, 0, convert, &out);
-  } else {
-    DescribeBmpFailure(shown, header, convert, &out);
+  } else if (!DescribeOtherKind(shown, dosPath, header, convert, &out)) {
+    if (outcome.status < 0) {
+      DescribeMgbFailure(shown, header, -(outcome.status + 1), convert, &out);
+    } else if (IsMgbName(dosPath)) {
+      // The player's status for an MGB that failed at byte 0 reads like a refused BMP.
+      DescribeMgbFailure(shown, header, 0, convert, &out);
+    } else {
+      DescribeBmpFailure(shown, header, convert, &out);
+    }
   }
   if (out.empty() && outcome.status != 0) out.push_back({Reason::kPictureRefused, {shown, convert}});
   return out;

@@ -7,10 +7,12 @@
 #include "app/player_state.h"
 #include "platform/dos/drives.h"
 #include "platform/dos/stream.h"
+#include "verbs/check/picture_probe.h"
 #include "verbs/check/show_checker.h"
 
-PlayDiagnostics::PlayDiagnostics(FILE* out, std::function<void(Problem*)> asNamed)
+PlayDiagnostics::PlayDiagnostics(FILE* out, std::function<void(Problem*)> asNamed, const std::string& unpacked)
     : out_(out), asNamed_(std::move(asNamed)) {
+  SetAdviceTemporaryFolder(unpacked);
   DosObserver observer;
   observer.opened = [](void* context, const char* dosPath, const char* mode, const std::string& hostPath,
                        const DosFile* file) { Opened(context, dosPath, mode, hostPath, file); };
@@ -22,6 +24,7 @@ PlayDiagnostics::PlayDiagnostics(FILE* out, std::function<void(Problem*)> asName
 }
 
 PlayDiagnostics::~PlayDiagnostics() {
+  SetAdviceTemporaryFolder("");
   DosSetNameHook(nullptr, nullptr);
   DosSetObserver(nullptr);
 }

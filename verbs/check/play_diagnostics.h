@@ -21,7 +21,9 @@ class PlayDiagnostics {
  public:
   // Starts watching the DOS layer; failures are written to `out` (nullptr: only counted),
   // each first given to `asNamed` (where set) to name its files as the user knows them.
-  explicit PlayDiagnostics(FILE* out, std::function<void(Problem*)> asNamed = nullptr);
+  // `unpacked` is the folder an archive played was unpacked into ("" for none): advice names
+  // its files by their places in the archive.
+  explicit PlayDiagnostics(FILE* out, std::function<void(Problem*)> asNamed = nullptr, const std::string& unpacked = "");
   ~PlayDiagnostics();
   PlayDiagnostics(const PlayDiagnostics&) = delete;
   PlayDiagnostics& operator=(const PlayDiagnostics&) = delete;

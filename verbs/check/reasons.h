@@ -12,6 +12,8 @@ enum class Reason : uint8_t {
   kPictureMissing,
   kPictureUnreadable,
   kPictureNotBmp,
+  kPictureKindNotPlayed,
+  kPictureKindMisnamed,
   kBmpBitCount,
   kBmpRle,
   kBmpTopDown,
