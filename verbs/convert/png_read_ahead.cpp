@@ -89,6 +89,9 @@ void PngReadAhead::Work() {
     }
     changed_.notify_all();
     if (!more || b.after != Result::kRead) return;
+    // Started beside the decoder on its core, the reader would fill every block before the
+    // decoder ran again: it gives way after each one.
+    std::this_thread::yield();
   }
 }
 
