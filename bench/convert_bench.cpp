@@ -3,11 +3,11 @@
 //   a 6000 x 4000 (24-megapixel) JPEG fitted to 640 x 240, beside libjpeg's full decode of it.
 // Both sides start from the file's bytes in memory or the page cache; the conversion also
 // writes its file (beside its target, then renamed over it).
-// And the converter as a user runs it, a process each time (flipshow-convert, the program
-// `flipshow convert` is):
-//   a 4000 x 3000 photo as a PNG fitted to 640 x 240, its time and peak memory, beside PIL
-//   (Debian's python3-pil) doing the same job: open, luminance, resample, four dithered grays,
-//   a file written; PIL's time is taken inside Python, its start-up left out;
+// And the converter as a user runs it, a process each time:
+//   a 4000 x 3000 photo as a PNG fitted to 640 x 240 by `flipshow convert`, its time and peak
+//   memory, beside PIL (Debian's python3-pil) doing the same job: open, luminance, resample,
+//   four dithered grays, a file written; PIL's time is taken inside Python, its start-up (with
+//   the import of its format plugins) left out; medians of interleaved pairs;
 //   100 photos converted into a folder by one process on every core, beside one process a
 //   photo run on every core at once (xargs -P).
 // The machine (processor, cores) is printed with the figures (bench/machine.cpp).
@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csetjmp>
 #include <cstdio>
@@ -228,10 +229,13 @@ const std::string& PhotoPng() {
   return path;
 }
 
-// PIL's part: the job's time inside Python, printed in seconds.
+// PIL's part: the job's time inside Python, printed in seconds; its start-up (Python's, and the
+// import of PIL and of the plugins of the common formats, which the first Image.open would
+// otherwise do inside the time) is left out.
 constexpr const char* kPilJob =
     "import sys, time\n"
     "from PIL import Image\n"
+    "Image.preinit()\n"
     "t = time.perf_counter()\n"
     "im = Image.open(sys.argv[1]).convert('L')\n"
     "im.thumbnail((640, 240), Image.Resampling.LANCZOS)\n"
@@ -259,25 +263,46 @@ PilRun RunPil(const std::string& in, const std::string& out) {
   return run;
 }
 
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n == 0 ? 0 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The photo converted as a user converts it (`flipshow convert`, which loads the converter's
+// module, with its default options but the size) and by PIL, in pairs: each iteration runs
+// both, the one first and then the other, in turn, after one run of each that is not counted
+// (it brings the files and the programs into the page cache). The figures are the medians over
+// the pairs, and the ratio is the median of the pairs' own ratios, so that a moment when the
+// machine is busy with something else falls on both sides of a pair and on few pairs.
 void BM_Process_PhotoPngFitted_OverPil(benchmark::State& state) {
   const std::string& png = PhotoPng();
-  double ours = 0, pil = 0, pilProcess = 0;
+  const std::string pilOut = ProcessDir() + "/pil.bmp";
+  const std::vector<std::string> convert = {FLIPSHOW_BINARY, "convert", "--fit", "640x240", png,
+                                            ProcessDir() + "/PHOTO.MGB"};
+  RunPil(png, pilOut);
+  RunProcess(convert);
+  std::vector<double> ours, pil, pilProcess, ratios;
   long peak = 0;
   for (auto _ : state) {
-    const PilRun run = RunPil(png, ProcessDir() + "/pil.bmp");
-    pil += run.job;
-    pilProcess += run.process;
-    const ProcessRun convert =
-        RunProcess({FLIPSHOW_CONVERT_BINARY, "--fit", "640x240", png, ProcessDir() + "/PHOTO.MGB"}, true);
-    ours += convert.seconds;
-    peak = std::max(peak, convert.peakKiB);
+    const bool pilFirst = ours.size() % 2 == 0;
+    PilRun pilRun;
+    if (pilFirst) pilRun = RunPil(png, pilOut);
+    const ProcessRun run = RunProcess(convert, true);
+    if (!pilFirst) pilRun = RunPil(png, pilOut);
+    ours.push_back(run.seconds);
+    pil.push_back(pilRun.job);
+    pilProcess.push_back(pilRun.process);
+    ratios.push_back(pilRun.job / run.seconds);
+    peak = std::max(peak, run.peakKiB);
   }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["convert_ms"] = 1000 * ours / n;
-  state.counters["pil_ms"] = 1000 * pil / n;
-  state.counters["pil_process_ms"] = 1000 * pilProcess / n;
-  state.counters["pil_over_convert"] = pil / ours;  // the goal: at least 1.2
-  state.counters["peak_MB"] = peak / 1024.0;       // the goal: under 40
+  state.counters["convert_ms"] = 1000 * Median(ours);
+  state.counters["pil_ms"] = 1000 * Median(pil);
+  state.counters["pil_process_ms"] = 1000 * Median(pilProcess);
+  state.counters["pil_over_convert"] = Median(ratios);  // the goal: at least 1.2
+  state.counters["pil_over_convert_lowest"] = *std::min_element(ratios.begin(), ratios.end());
+  state.counters["pil_over_convert_highest"] = *std::max_element(ratios.begin(), ratios.end());
+  state.counters["peak_MB"] = peak / 1024.0;  // the goal: under 40
 }
 
 // 100 photos of 2000 x 1500 as JPEG, and one as PNG in ten.
@@ -324,7 +349,7 @@ void BM_Process_BatchOf100_OverXargsP(benchmark::State& state) {
   state.counters["ratio"] = batch / xargs;  // the goal: at most 1.15
 }
 
-BENCHMARK(BM_Process_PhotoPngFitted_OverPil)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Process_PhotoPngFitted_OverPil)->Unit(benchmark::kMillisecond)->Iterations(21);
 BENCHMARK(BM_Process_BatchOf100_OverXargsP)->Unit(benchmark::kMillisecond)->Iterations(3);
 #endif
 BENCHMARK(BM_Convert_PngToCodedMgb)->Unit(benchmark::kMillisecond);

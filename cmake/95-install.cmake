@@ -53,8 +53,9 @@ if(NOT CMAKE_CROSSCOMPILING)
 endif()
 
 # The Debian package. Its dependencies are those dpkg-shlibdeps finds in the program and its
-# modules, and, stated here, the libraries they open at run time: libarchive (show archives)
-# and SDL (the window module, which the program loads only for a window).
+# modules, and, stated here, the libraries they open at run time: libarchive (show archives),
+# SDL (the window module, which the program loads only for a window), libpng (the first PNG
+# a run writes) and zlib (the first zip a run writes).
 set(CPACK_PACKAGE_NAME flipshow)
 set(CPACK_PACKAGE_VENDOR "FLIPSHOW developers")
 set(CPACK_PACKAGE_CONTACT "FLIPSHOW developers <flipshow-developers@example.org>")
@@ -73,7 +74,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 # The libraries the program loads only when a run needs them, which dpkg-shlibdeps cannot see.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libarchive13 | libarchive13t64, libsdl2-2.0-0, libpng16-16 | libpng16-16t64")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libarchive13 | libarchive13t64, libsdl2-2.0-0, libpng16-16 | libpng16-16t64, zlib1g")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://flipshow.invalid/")
 # What Debian asks of every package, done in the package's staging folder: the manual page
 # compressed, the copyright and a compressed changelog (cmake/deb-tidy.cmake).

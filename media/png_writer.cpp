@@ -7,6 +7,7 @@
 
 #include <dlfcn.h>
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -137,10 +138,17 @@ bool WriteScreenPng(FILE* fp, const uint8_t* screen) {
   return EncodeScreenPng(screen, PngEncoding::kLibraryFastest, &png) && std::fwrite(png.data(), 1, png.size(), fp) == png.size();
 }
 
-bool WriteScreenPng(const std::string& path, const uint8_t* screen) {
+bool WriteScreenPng(const std::string& path, const uint8_t* screen, std::string* why) {
   NamedOutput out;
-  std::string why;
-  return out.Open(path, NamedOutputLife::kShort, &why) && WriteScreenPng(out.file(), screen) && out.Commit(&why);
+  std::string reason;
+  bool written = out.Open(path, NamedOutputLife::kShort, &reason);
+  if (written && !WriteScreenPng(out.file(), screen)) {
+    reason = LoadLibpng() == nullptr ? std::string(kLibpng) + " cannot be loaded" : std::strerror(errno);
+    written = false;
+  }
+  written = written && out.Commit(&reason);
+  if (!written && why != nullptr) *why = reason;
+  return written;
 }
 
 std::string Base64(const std::vector<uint8_t>& bytes) {

@@ -23,8 +23,8 @@ enum class PngEncoding {
   kLibraryFastest,
 };
 
-// True when the file was written.
-bool WriteScreenPng(const std::string& path, const uint8_t* screen);
+// True when the file was written; otherwise `why` (when given) says what stopped it.
+bool WriteScreenPng(const std::string& path, const uint8_t* screen, std::string* why = nullptr);
 // The same into an open stream, which stays open. True when every byte was handed to it.
 bool WriteScreenPng(FILE* fp, const uint8_t* screen);
 // The PNG file of a screen, into `png`; false when it could not be made.

@@ -1,6 +1,7 @@
 #include "platform/module_loader.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -8,9 +9,17 @@ namespace fs = std::filesystem;
 
 std::string ProgramPath() {
 #if defined(__linux__)
-  std::error_code ec;
-  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec) return self.string();
+  // The link read straight into a buffer that grows until the whole name fits.
+  std::string self(256, '\0');
+  for (;;) {
+    const ssize_t length = readlink("/proc/self/exe", self.data(), self.size());
+    if (length < 0) return "";
+    if (static_cast<size_t>(length) < self.size()) {
+      self.resize(static_cast<size_t>(length));
+      return self;
+    }
+    self.resize(self.size() * 2);
+  }
 #endif
   return "";
 }
@@ -26,6 +35,22 @@ std::vector<std::string> ModuleCandidates(const std::string& programPath, const 
   if (programPath.empty()) return {};
   const fs::path folder = fs::path(programPath).parent_path();
   return {(folder / fileName).string(), (folder / FLIPSHOW_MODULES_FROM_BIN / fileName).lexically_normal().string()};
+}
+
+bool LoadLibraryFunctions(const char* soname, std::initializer_list<LibraryFunction> functions, std::string* error) {
+  void* library = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) {
+    *error = std::string(soname) + " cannot be loaded: " + OneLine(dlerror());
+    return false;
+  }
+  for (const LibraryFunction& function : functions) {
+    *function.address = dlsym(library, function.name);
+    if (*function.address == nullptr) {
+      *error = std::string(soname) + " cannot be used: it has no " + function.name;
+      return false;
+    }
+  }
+  return true;
 }
 
 void* LoadModuleEntry(const char* fileName, const char* entry, const char* part, std::string* error) {

@@ -2,6 +2,7 @@
 // file beside the program (a build tree) or in the install tree's lib/flipshow/, loaded only by
 // a run that needs it, so that the others map none of those libraries.
 #pragma once
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,17 @@ std::vector<std::string> ModuleCandidates(const std::string& programPath, const 
 // Loads the module (it stays loaded to the end of the process) and finds its entry point;
 // nullptr with a one-line reason that begins "`part` cannot be loaded: ".
 void* LoadModuleEntry(const char* fileName, const char* entry, const char* part, std::string* error);
+
+// One function of a system library: its name and where its address goes.
+struct LibraryFunction {
+  const char* name;
+  void** address;
+};
+
+// Opens the system library `soname` (kept to the end of the process) and finds every one of
+// `functions` in it; false with a one-line reason that names the library when it or one of
+// them is missing. For libraries that only some runs call, so that the others never map them.
+bool LoadLibraryFunctions(const char* soname, std::initializer_list<LibraryFunction> functions, std::string* error);
 
 // A module's message on one line: line ends become blanks.
 std::string OneLine(std::string text);

@@ -89,7 +89,7 @@ ShowSettings ShowSettingsOf(const Options& options) {
   settings.drives = options.drives;
   settings.program = options.program;
   settings.demo = options.demo;
-  settings.programFile = ProgramPath();
+  if (options.demo) settings.programFile = ProgramPath();  // the demo show is found beside it
   settings.slideshow.delay = options.delay;
   settings.slideshow.fit = options.fit;
   settings.slideshow.convert = RunConverter;

@@ -131,10 +131,10 @@ std::vector<std::string> WriteScreenOutputs(const Options& options) {
   std::vector<std::string> problems;
   std::string why;
   if (!options.dumpScreen.empty() && !WriteNamedFile(options.dumpScreen, screenMemory, kScreenBytes, &why)) {
-    problems.push_back("--dump-screen: cannot write " + options.dumpScreen);
+    problems.push_back("--dump-screen: cannot write " + options.dumpScreen + ": " + why);
   }
-  if (!options.screenshot.empty() && !WriteScreenPng(options.screenshot, screenMemory)) {
-    problems.push_back("--screenshot: cannot write " + options.screenshot);
+  if (!options.screenshot.empty() && !WriteScreenPng(options.screenshot, screenMemory, &why)) {
+    problems.push_back("--screenshot: cannot write " + options.screenshot + ": " + why);
   }
   return problems;
 }

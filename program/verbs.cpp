@@ -24,10 +24,10 @@ int PlayMain(std::span<const std::string> args) {
   Options options;
   std::string error;
   const CommandAnswer answer = ParsePlayCommand(args, &options, &error);
+  if (answer == CommandAnswer::kRun) return RunPlayer(options);  // no usage text is needed
   VerbText text = PlayText();
   text.tail += FrontendsUsage() + VerbsUsage(FlipshowVerbs());
-  const int answered = AnswerCommand(answer, text, VerbOptionInfos(PlayOptions()), error, stdout, stderr);
-  return answered != kRunTheVerb ? answered : RunPlayer(options);
+  return AnswerCommand(answer, text, VerbOptionInfos(PlayOptions()), error, stdout, stderr);
 }
 
 // flipshow check [the arguments of a play run]: the show's problems in plain words.

@@ -148,6 +148,9 @@ void HeadlessBackend::Watch() {
 void HeadlessBackend::Present(const uint8_t* screen) {
   keySincePresent_ = false;
   if (!closeSent_ && (autoEnter_ || !endKnown_)) Watch();
+  // The screens are told apart only where someone sees them: frames written, a recording, the
+  // progress line's count.
+  if (framesFolder_.empty() && recorder_ == nullptr && !progress_.on()) return;
   if (lastFrame_.empty() || std::memcmp(lastFrame_.data(), screen, kScreenBytes) != 0) {
     lastFrame_.assign(screen, screen + kScreenBytes);
     ++frameSequence_;

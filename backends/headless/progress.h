@@ -20,6 +20,8 @@ class Progress {
   void Tick(uint32_t ms, int frames);
   // The run is over: the line, if it was ever shown, is brought up to date and ended.
   void End(uint32_t ms, int frames);
+  // The line is shown, or may be once the run has taken a while.
+  bool on() const { return on_; }
   // A stream to stderr for whole lines written while the run goes on.
   std::FILE* LinesAbove();
 

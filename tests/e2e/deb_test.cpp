@@ -46,7 +46,7 @@ TEST(DebPackageTest, HoldsEverythingDependsOnWhatItOpensIsLintianCleanAndPlaysTh
   ASSERT_FALSE(deb.empty()) << said;
 
   ASSERT_EQ(RunTool(tree, {"dpkg-deb", "-f", deb, "Depends"}, &said), 0) << said;
-  for (const char* needed : {"libarchive13", "libsdl2-2.0-0", "libpng16-16", "libc6"}) {
+  for (const char* needed : {"libarchive13", "libsdl2-2.0-0", "libpng16-16", "zlib1g", "libc6"}) {
     EXPECT_NE(said.find(needed), std::string::npos) << needed << " not in Depends: " << said;
   }
 

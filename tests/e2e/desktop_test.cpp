@@ -966,6 +966,10 @@ TEST(DesktopTest, AHeadlessRunMapsNoLibraryOfTheDesktop) {
   EXPECT_EQ(DesktopLibrariesIn(mapped), "");
   EXPECT_FALSE(HasLibrary(mapped, "libpng")) << "the PNG library is for runs that write PNG files";
   EXPECT_FALSE(HasLibrary(mapped, "libgif")) << "the GIF library is for recordings only";
+  EXPECT_FALSE(HasLibrary(mapped, "libz.so")) << "zlib is for runs that write PNG files or zips";
+#if !defined(__SANITIZE_ADDRESS__)  // a sanitizer build keeps the shared C++ runtime, which maps it
+  EXPECT_FALSE(HasLibrary(mapped, "libm.so")) << "the program calls nothing of the maths library";
+#endif
 }
 
 // Names, sizes and bytes of every file below a folder.

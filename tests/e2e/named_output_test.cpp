@@ -95,6 +95,18 @@ TEST(NamedOutputTest, ALinkAtAnOutputsNameIsReplacedAndWhatItPointsAtIsLeftAlone
   EXPECT_EQ(show.Run({"--headless", "--dump-screen", "/dev/null", "--log", "/dev/null"}).status, 0);
 }
 
+TEST(NamedOutputTest, AScreenOutputThatCannotBeWrittenSaysWhyInOneLineAndFails) {
+  HeadlessShow show;
+  show.Script("SHOW.TXT", "-c 3\r\n");
+  const std::string shot = show.out.Path("no/such/shot.png");
+  const std::string screen = show.out.Path("no/such/screen.bin");
+  const BinaryResult r = show.Run({"--headless", "--screenshot", shot, "--dump-screen", screen});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "flipshow: --dump-screen: cannot write " + screen + ": No such file or directory\n"
+                   "flipshow: --screenshot: cannot write " + shot + ": No such file or directory\n");
+  EXPECT_TRUE(Temporaries(show.out.root()).empty());
+}
+
 TEST(NamedOutputTest, AnInterruptedOrKilledRecordingLeavesNoTemporaryFile) {
   HeadlessShow show;
   show.Picture("W.MGB", Pattern(1280, kHeight));

@@ -302,6 +302,27 @@ TEST_F(FontTest, ClipsAtEveryEdgeAndLeavesTheRestAlone) {
   }
 }
 
+TEST_F(FontTest, EveryPixelAlignmentAndGrayDrawsAsPixelByPixel) {
+  // Cells begin at every pixel of a screen byte, cut at both edges, in every text gray over
+  // every background and over none: each must equal the pixels set one by one.
+  const std::string text = "X\x93\x6F?\x83\x9F\xB1";  // 8-, 16-, 8-, 16- (narrow glyph) and 8-pixel cells
+  std::vector<int> xs;
+  for (int x = -57; x <= 9; ++x) xs.push_back(x);
+  for (int x = 575; x <= 639; ++x) xs.push_back(x);
+  for (int x : xs) {
+    for (int textGray = 0; textGray < 4; ++textGray) {
+      for (int backGray = -1; backGray < 4; ++backGray) {
+        SCOPED_TRACE("x " + std::to_string(x) + " text " + std::to_string(textGray) + " back " +
+                     std::to_string(backGray));
+        SetUp();
+        const std::vector<uint8_t> want = Expected(x, 100 + x % 7, text, textGray, backGray);
+        Draw(x, 100 + x % 7, text, textGray, backGray);
+        ASSERT_EQ(FirstDifference(screen_, want), "");
+      }
+    }
+  }
+}
+
 TEST_F(FontTest, TransparentBackgroundKeepsTheScreenBetweenGlyphPixels) {
   const std::string text = "A\x93\x6F";
   Draw(20, 30, text, 2, -1);

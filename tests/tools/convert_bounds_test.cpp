@@ -1,13 +1,15 @@
 // The converter under hostile pictures, run as its own program so that its peak memory can be
 // read: files of many pictures give their first, pictures of huge sizes stream through in
-// bounded memory or are refused with their size, damaged checksums are refused; and a batch
-// converted on several cores gives what one picture after another gives.
+// bounded memory or are refused with their size, damaged checksums are refused (a PNG's are
+// checked as the file is read ahead of its decoder); and a batch converted on several cores
+// gives what one picture after another gives.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "tests/support/run_binary.h"
 #include "tests/tools/convert_fixture.h"
 #include "tests/tools/picture_inputs.h"
+#include "verbs/convert/png_read_ahead.h"
 
 namespace {
 
@@ -107,6 +110,53 @@ std::vector<uint8_t> HugeRgba16Png(uint32_t width, uint32_t height) {
   AppendChunk(&png, "IDAT", idat);
   AppendChunk(&png, "IEND", {});
   return png;
+}
+
+// A PNG's chunks: type and data, in order.
+struct Chunk {
+  std::string type;
+  std::vector<uint8_t> data;
+};
+std::vector<Chunk> ChunksOf(const std::vector<uint8_t>& png) {
+  std::vector<Chunk> chunks;
+  for (size_t at = 8; at + 12 <= png.size();) {
+    const size_t length = size_t{png[at]} << 24 | size_t{png[at + 1]} << 16 | size_t{png[at + 2]} << 8 | png[at + 3];
+    chunks.push_back({std::string(png.begin() + at + 4, png.begin() + at + 8),
+                      std::vector<uint8_t>(png.begin() + at + 8, png.begin() + at + 8 + length)});
+    at += 12 + length;
+  }
+  return chunks;
+}
+std::vector<uint8_t> PngOf(const std::vector<Chunk>& chunks) {
+  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  for (const Chunk& c : chunks) AppendChunk(&png, c.type.c_str(), c.data);
+  return png;
+}
+// The PNG with its pixels' data cut into chunks of `size` bytes (and an empty one first), and
+// a text chunk after them.
+std::vector<uint8_t> Rechunked(const std::vector<uint8_t>& png, size_t size) {
+  std::vector<uint8_t> pixels;
+  std::vector<Chunk> chunks;
+  for (const Chunk& c : ChunksOf(png)) {
+    if (c.type == "IDAT") {
+      pixels.insert(pixels.end(), c.data.begin(), c.data.end());
+      continue;
+    }
+    if (c.type == "IEND") {
+      chunks.push_back({"IDAT", {}});
+      for (size_t at = 0; at < pixels.size(); at += size) {
+        chunks.push_back({"IDAT", std::vector<uint8_t>(pixels.begin() + at, pixels.begin() + std::min(pixels.size(), at + size))});
+      }
+      const std::string text = "Comment\0read ahead";
+      chunks.push_back({"tEXt", std::vector<uint8_t>(text.begin(), text.end())});
+    }
+    chunks.push_back(c);
+  }
+  return PngOf(chunks);
+}
+// Where the checksum of the chunk that starts at byte `chunk` lies.
+size_t ChecksumAt(const std::vector<uint8_t>& png, size_t chunk) {
+  return chunk + 8 + (size_t{png[chunk]} << 24 | size_t{png[chunk + 1]} << 16 | size_t{png[chunk + 2]} << 8 | png[chunk + 3]);
 }
 
 class ConvertBoundsTest : public ConvertTest {
@@ -206,11 +256,14 @@ TEST_F(ConvertBoundsTest, HeadersOfHugeSizesAreRefusedWithTheirSize) {
 
 TEST_F(ConvertBoundsTest, AChunkWhoseChecksumIsWrongIsRefused) {
   const std::vector<uint8_t> png = PngFile(PhotoLike(40, 30, 3), 3);
-  // The checksum of the header (bytes 29 to 32), and the last byte of the pixels' chunk's.
-  std::vector<uint8_t> badHeader = png, badPixels = png;
+  // The checksum of the header (bytes 29 to 32), the last byte of the pixels' chunk's, and of a
+  // text chunk's after the pixels.
+  std::vector<uint8_t> badHeader = png, badPixels = png, badText = Rechunked(png, 100);
   badHeader[30] ^= 0x55;
   badPixels[png.size() - 12 - 1] ^= 0x55;
-  for (const auto& [name, bytes] : {std::pair{"header.png", badHeader}, std::pair{"pixels.png", badPixels}}) {
+  badText[badText.size() - 12 - 1] ^= 0x55;
+  for (const auto& [name, bytes] :
+       {std::pair{"header.png", badHeader}, std::pair{"pixels.png", badPixels}, std::pair{"text.png", badText}}) {
     SCOPED_TRACE(name);
     Write(name, bytes);
     std::string said;
@@ -219,6 +272,65 @@ TEST_F(ConvertBoundsTest, AChunkWhoseChecksumIsWrongIsRefused) {
     EXPECT_NE(said.find("checksum"), std::string::npos) << said;
     EXPECT_FALSE(tree_.Exists("OUT.MGB"));
   }
+}
+
+TEST_F(ConvertBoundsTest, APngReadAheadGivesItsBytesToTheEndAndStopsAtAWrongChecksum) {
+  // Pixels in many chunks, an empty one among them, a text chunk after them, bytes after the end.
+  std::vector<uint8_t> png = Rechunked(PngFile(PhotoLike(64, 48, 5), 3), 37);
+  const size_t end = png.size();
+  png.insert(png.end(), {'m', 'o', 'r', 'e'});
+  // The checksum of the fifth chunk, a pixels' chunk, made wrong.
+  size_t fifth = 8;
+  for (int i = 0; i < 4; ++i) fifth = ChecksumAt(png, fifth) + 4;
+  const size_t badAt = ChecksumAt(png, fifth);
+  std::vector<uint8_t> bad = png;
+  bad[badAt + 3] ^= 1;
+  Write("good.png", png);
+  Write("bad.png", bad);
+  Write("cut.png", std::vector<uint8_t>(png.begin(), png.begin() + static_cast<ptrdiff_t>(badAt) - 5));
+  // Blocks of a byte, of a few, and of more than the file; reads of every length.
+  for (const size_t block : {size_t{1}, size_t{3}, size_t{7}, size_t{1} << 16}) {
+    SCOPED_TRACE("blocks of " + std::to_string(block));
+    const struct {
+      const char* name;
+      size_t handed;  // the bytes handed on
+      PngReadAhead::Result then;
+    } cases[] = {
+        {"good.png", end, PngReadAhead::Result::kEnded},
+        {"bad.png", badAt, PngReadAhead::Result::kChecksumWrong},
+        {"cut.png", badAt - 5, PngReadAhead::Result::kEnded},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      const int fd = ::open(Path(c.name).c_str(), O_RDONLY);
+      ASSERT_GE(fd, 0);
+      std::vector<uint8_t> handed;
+      PngReadAhead::Result last;
+      {
+        PngReadAhead ahead(fd, block, 2);
+        for (size_t length = 1;; length = length % 13 + 1) {
+          std::vector<uint8_t> piece(length);
+          // One byte at a time near the end, so that exactly what is handed on is seen.
+          if (handed.size() + 16 >= c.handed) piece.resize(1);
+          last = ahead.Read(piece.data(), piece.size());
+          if (last != PngReadAhead::Result::kRead) break;
+          handed.insert(handed.end(), piece.begin(), piece.end());
+        }
+        EXPECT_EQ(ahead.Ended(), c.then);
+        uint8_t byte;
+        EXPECT_EQ(ahead.Read(&byte, 1), c.then) << "and so on after";
+      }
+      ::close(fd);
+      EXPECT_EQ(last, c.then);
+      ASSERT_EQ(handed.size(), c.handed);
+      EXPECT_TRUE(std::equal(handed.begin(), handed.end(), png.begin()));
+    }
+  }
+  // The picture in many chunks is the picture in one.
+  Write("one.png", PngFile(PhotoLike(64, 48, 5), 3));
+  ASSERT_EQ(Convert({Path("one.png"), Path("ONE.MGB")}), 0);
+  ASSERT_EQ(Convert({Path("good.png"), Path("MANY.MGB")}), 0);
+  EXPECT_EQ(tree_.Read("MANY.MGB"), tree_.Read("ONE.MGB"));
 }
 
 TEST_F(ConvertBoundsTest, ABatchOnSeveralCoresGivesWhatOneAfterAnotherGives) {

@@ -134,13 +134,17 @@ std::string FindingsText() {
   return text;
 }
 
-const VerbText kCheckText = {
-    "flipshow check",
-    "usage: flipshow check [options] [SCRIPT.TXT | FOLDER | ARCHIVE | PICTURE...]\n"
-    "Reads the show as the player would, without playing it, and reports each problem as\n"
-    "PATH:LINE:COLUMN: error|warning|note: message, with the fix in the script's own words where there is\n"
-    "one. Exit status 0 without errors, 1 with, 2 for a bad command line or a map or fix that cannot be written.\n",
-    FindingsText()};
+// Made on first use, so that the runs of other verbs never build it.
+const VerbText& CheckText() {
+  static const VerbText text = {
+      "flipshow check",
+      "usage: flipshow check [options] [SCRIPT.TXT | FOLDER | ARCHIVE | PICTURE...]\n"
+      "Reads the show as the player would, without playing it, and reports each problem as\n"
+      "PATH:LINE:COLUMN: error|warning|note: message, with the fix in the script's own words where there is\n"
+      "one. Exit status 0 without errors, 1 with, 2 for a bad command line or a map or fix that cannot be written.\n",
+      FindingsText()};
+  return text;
+}
 
 // The folder --fix copies: the one named, a script's own, or --root's. False with the reason
 // for a show that is no folder of the user's (an archive, pictures, the demo, drives alone).
@@ -176,7 +180,7 @@ bool CheckOnce(const ShowSettings& settings, const std::string& map, Show* show,
                int* status) {
   std::string error;
   if (!show->Prepare(settings, &error)) {
-    std::fputs(show->FailureStatus() == 2 ? BadCommandLine(kCheckText, error).c_str()
+    std::fputs(show->FailureStatus() == 2 ? BadCommandLine(CheckText(), error).c_str()
                                           : ("flipshow check: " + error + "\n").c_str(),
                err);
     *status = show->FailureStatus();
@@ -216,7 +220,7 @@ bool CheckOnce(const ShowSettings& settings, const std::string& map, Show* show,
 bool Fix(CheckCommand* command, ShowKind kind, const Checked& checked, FILE* out, FILE* err, int* status) {
   std::string folder, error;
   if (!FolderToFix(command->show, kind, &folder, &error)) {
-    std::fputs(BadCommandLine(kCheckText, error).c_str(), err);
+    std::fputs(BadCommandLine(CheckText(), error).c_str(), err);
     *status = 2;
     return false;
   }
@@ -247,14 +251,14 @@ bool Fix(CheckCommand* command, ShowKind kind, const Checked& checked, FILE* out
 
 }  // namespace
 
-std::string CheckUsage() { return VerbUsage(kCheckText, CheckOptionInfos()); }
+std::string CheckUsage() { return VerbUsage(CheckText(), CheckOptionInfos()); }
 
 std::vector<const OptionInfo*> CheckOptionInfos() { return VerbOptionInfos<CheckCommand>(kCheckOptions); }
 
 int CheckMain(const std::vector<std::string>& args, FILE* out, FILE* err, const ShowSettings& base) {
   CheckCommand command;
   command.show = base;
-  const int answered = ReadCommandLine<CheckCommand>(args, kCheckOptions, kCheckText, &command, out, err, SomethingToCheck);
+  const int answered = ReadCommandLine<CheckCommand>(args, kCheckOptions, CheckText(), &command, out, err, SomethingToCheck);
   if (answered != kRunTheVerb) return answered;
   int status = 0;
   if (command.fix) {
@@ -263,7 +267,7 @@ int CheckMain(const std::vector<std::string>& args, FILE* out, FILE* err, const 
     std::string why;
     if (command.show.shows.size() == 1 && KindOfShows(command.show.shows, nullptr, &kind, &why) &&
         kind == ShowKind::kArchive) {
-      std::fputs(BadCommandLine(kCheckText, "--fix: " + command.show.shows[0] +
+      std::fputs(BadCommandLine(CheckText(), "--fix: " + command.show.shows[0] +
                                                 " is an archive: unpack it and fix the folder").c_str(),
                  err);
       return 2;

@@ -97,7 +97,7 @@ bool ChosenNear(const std::vector<SpotPoint>& spots, size_t i, double w, double 
     });
     if (lost) break;
     double reach = 0;
-    for (const SpotPoint& v : cell) reach = std::max(reach, std::hypot(v.x - p.x, v.y - p.y));
+    for (const SpotPoint& v : cell) reach = std::max(reach, std::sqrt((v.x - p.x) * (v.x - p.x) + (v.y - p.y) * (v.y - p.y)));
     // Points not yet seen lie at least (r) cells from the nearest place of p on the picture,
     // and so at least that far from p.
     if (r * grid.cell() > 2 * reach) break;

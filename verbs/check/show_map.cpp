@@ -169,7 +169,7 @@ std::string ShowMapSvg(const ShowGraph& graph, const Report& report, const MapNa
       return;
     }
     // A curve bent to one side, so arrows along a row or a column pass beside the boxes between.
-    const double len = std::hypot(bx - ax, by - ay);
+    const double len = std::sqrt((bx - ax) * (bx - ax) + (by - ay) * (by - ay));
     const double nx = -(by - ay) / len, ny = (bx - ax) / len;
     const double bend = std::min(90.0, 0.22 * len);
     const double mx = (ax + bx) / 2 + nx * bend, my = (ay + by) / 2 + ny * bend;

@@ -8,6 +8,8 @@
 #include <mutex>
 
 #include <dlfcn.h>
+#include <unistd.h>
+
 #include <optional>
 
 #include <jpeglib.h>  // after <cstdio>: it uses FILE
@@ -20,6 +22,7 @@
 #include "platform/byte_order.h"
 #include "platform/host_fs.h"
 #include "verbs/convert/magick_library.h"
+#include "verbs/convert/png_read_ahead.h"
 #include "picture/picture_loader.h"
 #include "generators/picture_writer.h"
 
@@ -104,31 +107,41 @@ struct SpngContext {
   ~SpngContext() { spng_ctx_free(ctx); }
 };
 
-std::string SpngReason(int error) {
+// The file is read ahead on a thread of its own, which checks each chunk's checksum there
+// (refusing a wrong one, critical chunk or not): the decoder is told not to check them again.
+int ReadAhead(spng_ctx*, void* user, void* to, size_t length) {
+  switch (static_cast<PngReadAhead*>(user)->Read(to, length)) {
+    case PngReadAhead::Result::kRead: return 0;
+    case PngReadAhead::Result::kEnded: return SPNG_IO_EOF;
+    default: return SPNG_IO_ERROR;
+  }
+}
+
+std::string SpngReason(int error, const PngReadAhead& file) {
+  if (file.Ended() == PngReadAhead::Result::kChecksumWrong) error = SPNG_ECHUNK_CRC;
+  if (file.Ended() == PngReadAhead::Result::kFailed) return std::string("cannot be read: ") + std::strerror(file.Error());
   if (error == SPNG_EOF || error == SPNG_IO_EOF) return "the PNG data ends early (the file is cut short)";
   return "damaged PNG data (" + std::string(spng_strerror(error)) + ")";
 }
 
 bool DecodePng(FILE* file, Destination* to, std::string* reason) {
+  PngReadAhead ahead(fileno(file));
   SpngContext png;
   if (png.ctx == nullptr) {
     *reason = "not enough memory to read it";
     return false;
   }
-  // Chunks whose checksums are wrong are refused, critical or not; a chunk's data is at most
-  // what the file can hold, and the chunks kept aside at most a few MiB.
-  spng_set_crc_action(png.ctx, SPNG_CRC_ERROR, SPNG_CRC_ERROR);
+  // A chunk's data is at most what the file can hold, and the chunks kept aside at most a few MiB.
+  spng_set_crc_action(png.ctx, SPNG_CRC_USE, SPNG_CRC_USE);
   spng_set_image_limits(png.ctx, kMaxInputSide, kMaxInputSide);
   spng_set_chunk_limits(png.ctx, kMaxWholeFileBytes, 4u << 20);
-  spng_set_png_file(png.ctx, file);
+  spng_set_png_stream(png.ctx, ReadAhead, &ahead);
   spng_ihdr ihdr{};
   int error = spng_get_ihdr(png.ctx, &ihdr);
   if (error == SPNG_EWIDTH || error == SPNG_EHEIGHT || error == SPNG_EUSER_WIDTH || error == SPNG_EUSER_HEIGHT) {
     // The header's size is beyond what is taken: say which size.
-    std::FILE* again = file;
     uint8_t header[24];
-    std::rewind(again);
-    if (std::fread(header, 1, sizeof header, again) == sizeof header) {
+    if (::pread(fileno(file), header, sizeof header, 0) == static_cast<ssize_t>(sizeof header)) {
       auto be32 = [&](int at) {
         return int64_t{header[at]} << 24 | int64_t{header[at + 1]} << 16 | int64_t{header[at + 2]} << 8 | header[at + 3];
       };
@@ -136,7 +149,7 @@ bool DecodePng(FILE* file, Destination* to, std::string* reason) {
     }
   }
   if (error != 0) {
-    *reason = SpngReason(error);
+    *reason = SpngReason(error, ahead);
     return false;
   }
   if (!to->Start(ihdr.width, ihdr.height, kMaxInputPixels, 1, reason)) return false;
@@ -145,7 +158,7 @@ bool DecodePng(FILE* file, Destination* to, std::string* reason) {
   error = spng_get_trns(png.ctx, &trns);
   const bool transparent = error == 0;
   if (error != 0 && error != SPNG_ECHUNKAVAIL) {
-    *reason = SpngReason(error);
+    *reason = SpngReason(error, ahead);
     return false;
   }
   int fmt = SPNG_FMT_RGBA8, channels = 4;
@@ -167,7 +180,7 @@ bool DecodePng(FILE* file, Destination* to, std::string* reason) {
     std::vector<uint8_t> pixels(rowBytes * ihdr.height);
     error = spng_decode_image(png.ctx, pixels.data(), pixels.size(), fmt, flags);
     if (error != 0) {
-      *reason = SpngReason(error);
+      *reason = SpngReason(error, ahead);
       return false;
     }
     for (uint32_t y = 0; y < ihdr.height; ++y) to->Rows().AddPixels(pixels.data() + y * rowBytes, channels);
@@ -180,14 +193,14 @@ bool DecodePng(FILE* file, Destination* to, std::string* reason) {
     }
     pipe.Finish();
     if (error != SPNG_EOI) {
-      *reason = SpngReason(error);
+      *reason = SpngReason(error, ahead);
       return false;
     }
   }
   // The chunks after the pixels, to the end: the last pixel chunk's checksum among them.
   error = spng_decode_chunks(png.ctx);
   if (error != 0) {
-    *reason = SpngReason(error);
+    *reason = SpngReason(error, ahead);
     return false;
   }
   to->Finish();

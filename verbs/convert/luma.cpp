@@ -302,7 +302,7 @@ LumaImage LumaResampler::Finish() {
 // worker (`ready` true) until it is empty again.
 struct PixelRowPipe::Batch {
   static constexpr size_t kRows = 32;
-  std::vector<uint8_t> bytes;
+  std::unique_ptr<uint8_t[]> bytes;  // left unset: the decoder writes each row before it is read
   size_t rows = 0;
   bool ready = false;
 };
@@ -311,7 +311,7 @@ PixelRowPipe::PixelRowPipe(LumaResampler* resampler, int32_t width, int channels
     : resampler_(resampler), rowBytes_(static_cast<size_t>(width) * channels), channels_(channels) {
   for (int i = 0; i < 4; ++i) {
     batches_.push_back(std::make_unique<Batch>());
-    batches_.back()->bytes.resize(rowBytes_ * Batch::kRows);
+    batches_.back()->bytes.reset(new uint8_t[rowBytes_ * Batch::kRows]);
   }
   worker_ = std::thread([this] { Work(); });
 }
@@ -325,7 +325,7 @@ uint8_t* PixelRowPipe::Row() {
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [&] { return !batch.ready; });
   }
-  return batch.bytes.data() + filledRows_ * rowBytes_;
+  return batch.bytes.get() + filledRows_ * rowBytes_;
 }
 
 void PixelRowPipe::HandOn() {
@@ -363,7 +363,7 @@ void PixelRowPipe::Work() {
       changed_.wait(lock, [&] { return batch.ready || finished_; });
       if (!batch.ready) return;  // finished, and nothing more was filled
     }
-    for (size_t r = 0; r < batch.rows; ++r) resampler_->AddPixels(batch.bytes.data() + r * rowBytes_, channels_);
+    for (size_t r = 0; r < batch.rows; ++r) resampler_->AddPixels(batch.bytes.get() + r * rowBytes_, channels_);
     {
       std::lock_guard<std::mutex> lock(mutex_);
       batch.rows = 0;

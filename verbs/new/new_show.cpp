@@ -69,23 +69,26 @@ bool OneFolder(std::string* dir, std::string* error) {
   return false;
 }
 
-const VerbText kNewShowText = {
-    "flipshow new",
-    "usage: flipshow new DIR\n"
-    "Makes a drive tree for a new show in DIR (which must not exist, or be empty): A\\SHOW\\ with an\n"
-    "example script and picture, the list file D\\DATA\\FLIPSHOW\\FLIPSHOW.TXT naming it, and the\n"
-    "state folder D\\登録ｿﾌﾄ\\. Missing folders above DIR are made.\n",
-    ""};
+const VerbText& NewShowText() {
+  static const VerbText text = {
+      "flipshow new",
+      "usage: flipshow new DIR\n"
+      "Makes a drive tree for a new show in DIR (which must not exist, or be empty): A\\SHOW\\ with an\n"
+      "example script and picture, the list file D\\DATA\\FLIPSHOW\\FLIPSHOW.TXT naming it, and the\n"
+      "state folder D\\登録ｿﾌﾄ\\. Missing folders above DIR are made.\n",
+      ""};
+  return text;
+}
 
 }  // namespace
 
-std::string NewShowUsage() { return VerbUsage(kNewShowText, NewShowOptionInfos()); }
+std::string NewShowUsage() { return VerbUsage(NewShowText(), NewShowOptionInfos()); }
 
 std::vector<const OptionInfo*> NewShowOptionInfos() { return VerbOptionInfos<std::string>(kNewShowOptions); }
 
 int NewShowMain(const std::vector<std::string>& args, FILE* out, FILE* err) {
   std::string named;
-  const int answered = ReadCommandLine<std::string>(args, kNewShowOptions, kNewShowText, &named, out, err, OneFolder);
+  const int answered = ReadCommandLine<std::string>(args, kNewShowOptions, NewShowText(), &named, out, err, OneFolder);
   if (answered != kRunTheVerb) return answered;
   const fs::path dir = fs::absolute(named).lexically_normal();
   std::error_code ec;

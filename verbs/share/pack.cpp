@@ -32,8 +32,7 @@ bool PackedBytes(const ShowFiles& show, std::vector<uint8_t>* zip, std::string* 
     }
     entries.push_back(std::move(entry));
   }
-  *zip = EncodeZip(entries);
-  return true;
+  return EncodeZip(entries, zip, error);
 }
 
 std::string RefuseOutput(const std::string& show, const std::string& out, bool force, const char* what) {
@@ -97,24 +96,27 @@ bool ShowAndOut(PackCommand* c, std::string* error) {
   return false;
 }
 
-const VerbText kPackText = {
-    "flipshow pack",
-    "usage: flipshow pack SHOW OUT.fsz [--force] [--list]\n"
-    "Checks the show and writes one zip of exactly the files it uses: the list file, the scripts the\n"
-    "list and the hotspot files reach, their pictures and hotspot files, the battery icon's library,\n"
-    "and the state file's folder, empty. Two packs of the same show are the same bytes.\n",
-    "\nExit status 0 packed, 1 the show has errors or OUT cannot be written (nothing is left of it),\n"
-    "2 a bad command line (OUT already there, OUT inside the show).\n"};
+const VerbText& PackText() {
+  static const VerbText text = {
+      "flipshow pack",
+      "usage: flipshow pack SHOW OUT.fsz [--force] [--list]\n"
+      "Checks the show and writes one zip of exactly the files it uses: the list file, the scripts the\n"
+      "list and the hotspot files reach, their pictures and hotspot files, the battery icon's library,\n"
+      "and the state file's folder, empty. Two packs of the same show are the same bytes.\n",
+      "\nExit status 0 packed, 1 the show has errors or OUT cannot be written (nothing is left of it),\n"
+      "2 a bad command line (OUT already there, OUT inside the show).\n"};
+  return text;
+}
 
 }  // namespace
 
-std::string PackUsage() { return VerbUsage(kPackText, PackOptionInfos()); }
+std::string PackUsage() { return VerbUsage(PackText(), PackOptionInfos()); }
 
 std::vector<const OptionInfo*> PackOptionInfos() { return VerbOptionInfos<PackCommand>(kPackOptions); }
 
 int PackMain(const std::vector<std::string>& args) {
   PackCommand command;
-  const int answered = ReadCommandLine<PackCommand>(args, kPackOptions, kPackText, &command, stdout, stderr, ShowAndOut);
+  const int answered = ReadCommandLine<PackCommand>(args, kPackOptions, PackText(), &command, stdout, stderr, ShowAndOut);
   if (answered != kRunTheVerb) return answered;
   const std::string& show = command.named[0];
   if (!command.list) {

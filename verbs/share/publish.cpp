@@ -192,15 +192,18 @@ bool ShowAndDir(PublishOptions* options, std::string* error) {
   return true;
 }
 
-const VerbText kPublishText = {
-    "flipshow publish",
-    "usage: flipshow publish SHOW DIR [--single-file] [--title TEXT] [--url URL] [--site DIR] [--force]\n"
-    "Writes a folder of static files that plays the show in a browser: the web player, the show\n"
-    "packed as flipshow pack packs it (show.fsz), its poster (poster.png: the screen at the first\n"
-    "wait for Enter after one Enter) and an index.html that plays it at once, with the show's title,\n"
-    "a share link (?show=) and the poster for link previews.\n",
-    "\nExit status 0 written, 1 the show has errors or DIR cannot be written (nothing is left of it),\n"
-    "2 a bad command line (DIR already there and not empty, DIR inside the show).\n"};
+const VerbText& PublishText() {
+  static const VerbText text = {
+      "flipshow publish",
+      "usage: flipshow publish SHOW DIR [--single-file] [--title TEXT] [--url URL] [--site DIR] [--force]\n"
+      "Writes a folder of static files that plays the show in a browser: the web player, the show\n"
+      "packed as flipshow pack packs it (show.fsz), its poster (poster.png: the screen at the first\n"
+      "wait for Enter after one Enter) and an index.html that plays it at once, with the show's title,\n"
+      "a share link (?show=) and the poster for link previews.\n",
+      "\nExit status 0 written, 1 the show has errors or DIR cannot be written (nothing is left of it),\n"
+      "2 a bad command line (DIR already there and not empty, DIR inside the show).\n"};
+  return text;
+}
 
 // Writes `files` into a new folder beside `dir` and puts it in place of `dir`: nothing is
 // left of a folder half written.
@@ -232,14 +235,14 @@ bool WriteFolder(const std::string& dir, const std::map<std::string, std::vector
 
 }  // namespace
 
-std::string PublishUsage() { return VerbUsage(kPublishText, PublishOptionInfos()); }
+std::string PublishUsage() { return VerbUsage(PublishText(), PublishOptionInfos()); }
 
 std::vector<const OptionInfo*> PublishOptionInfos() { return VerbOptionInfos<PublishOptions>(kPublishOptions); }
 
 int PublishMain(const std::vector<std::string>& args, PosterRenderer renderPoster) {
   PublishOptions options;
   const int answered =
-      ReadCommandLine<PublishOptions>(args, kPublishOptions, kPublishText, &options, stdout, stderr, ShowAndDir);
+      ReadCommandLine<PublishOptions>(args, kPublishOptions, PublishText(), &options, stdout, stderr, ShowAndDir);
   if (answered != kRunTheVerb) return answered;
   std::string error;
   if (const std::string why = RefuseOutput(options.show, options.dir, options.force, "DIR"); !why.empty()) {

@@ -41,18 +41,21 @@ bool InOutSize(std::vector<std::string>* named, std::string* error) {
   return true;
 }
 
-const VerbText kThumbnailText = {
-    "flipshow thumbnail",
-    "usage: flipshow thumbnail IN OUT.png SIZE\n"
-    "Draws the poster of a show (the screen at its first wait for Enter after one Enter) or a picture in\n"
-    "the player's formats, in the player's grays, at most SIZE pixels on its longer side, as a PNG: the\n"
-    "file manager's thumbnailer.\n",
-    "\nExit status 0 written, 1 IN cannot be drawn or OUT cannot be written (nothing is written),\n"
-    "2 a bad command line.\n"};
+const VerbText& ThumbnailText() {
+  static const VerbText text = {
+      "flipshow thumbnail",
+      "usage: flipshow thumbnail IN OUT.png SIZE\n"
+      "Draws the poster of a show (the screen at its first wait for Enter after one Enter) or a picture in\n"
+      "the player's formats, in the player's grays, at most SIZE pixels on its longer side, as a PNG: the\n"
+      "file manager's thumbnailer.\n",
+      "\nExit status 0 written, 1 IN cannot be drawn or OUT cannot be written (nothing is written),\n"
+      "2 a bad command line.\n"};
+  return text;
+}
 
 }  // namespace
 
-std::string ThumbnailUsage() { return VerbUsage(kThumbnailText, ThumbnailOptionInfos()); }
+std::string ThumbnailUsage() { return VerbUsage(ThumbnailText(), ThumbnailOptionInfos()); }
 
 std::vector<const OptionInfo*> ThumbnailOptionInfos() {
   return VerbOptionInfos<std::vector<std::string>>(kThumbnailOptions);
@@ -60,7 +63,7 @@ std::vector<const OptionInfo*> ThumbnailOptionInfos() {
 
 int ThumbnailMain(const std::vector<std::string>& command, PosterRenderer renderPoster) {
   std::vector<std::string> args;
-  const int answered = ReadCommandLine<std::vector<std::string>>(command, kThumbnailOptions, kThumbnailText, &args,
+  const int answered = ReadCommandLine<std::vector<std::string>>(command, kThumbnailOptions, ThumbnailText(), &args,
                                                                   stdout, stderr, InOutSize);
   if (answered != kRunTheVerb) return answered;
   const long size = std::strtol(args[2].c_str(), nullptr, 10);

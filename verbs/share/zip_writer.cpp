@@ -10,6 +10,7 @@
 #include "show/archive_rules.h"
 #include "show/zip_directory.h"
 #include "generators/picture_writer.h"
+#include "platform/module_loader.h"
 
 namespace {
 
@@ -22,18 +23,47 @@ constexpr uint32_t kFileMode = 0100644;
 constexpr uint32_t kFolderMode = 040755;
 constexpr uint32_t kDosFolderBit = 0x10;
 
-std::vector<uint8_t> Deflate(const std::vector<uint8_t>& data) {
+// zlib as the system installs it, by its interface version. It is loaded by the first archive a
+// run writes, so that the runs that write none (all but `flipshow pack`) never map it.
+constexpr const char* kZlib = "libz.so.1";
+
+// The functions of zlib that are used, loaded with it.
+#define FLIPSHOW_ZLIB_FUNCTIONS(X) X(deflateInit2_) X(deflateBound) X(deflate) X(deflateEnd) X(crc32)
+
+struct Zlib {
+#define FLIPSHOW_DECLARE(name) decltype(&::name) name = nullptr;
+  FLIPSHOW_ZLIB_FUNCTIONS(FLIPSHOW_DECLARE)
+#undef FLIPSHOW_DECLARE
+};
+
+// zlib, loaded on first use and kept; nullptr with the reason when it cannot be loaded.
+const Zlib* LoadZlib(std::string* error) {
+  static std::string failure;
+  static const Zlib* const lib = []() -> const Zlib* {
+    static Zlib loaded;
+#define FLIPSHOW_ENTRY(name) {#name, reinterpret_cast<void**>(&loaded.name)},
+    return LoadLibraryFunctions(kZlib, {FLIPSHOW_ZLIB_FUNCTIONS(FLIPSHOW_ENTRY)}, &failure) ? &loaded : nullptr;
+#undef FLIPSHOW_ENTRY
+  }();
+  if (lib == nullptr) *error = failure;
+  return lib;
+}
+
+std::vector<uint8_t> Deflate(const Zlib& z, const std::vector<uint8_t>& data) {
   z_stream stream{};
   std::vector<uint8_t> out;
-  if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY) != Z_OK) return out;
-  out.resize(deflateBound(&stream, static_cast<uLong>(data.size())));
+  if (z.deflateInit2_(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY, ZLIB_VERSION,
+                      static_cast<int>(sizeof(z_stream))) != Z_OK) {
+    return out;
+  }
+  out.resize(z.deflateBound(&stream, static_cast<uLong>(data.size())));
   stream.next_in = const_cast<Bytef*>(data.data());
   stream.avail_in = static_cast<uInt>(data.size());
   stream.next_out = out.data();
   stream.avail_out = static_cast<uInt>(out.size());
-  const int status = deflate(&stream, Z_FINISH);
+  const int status = z.deflate(&stream, Z_FINISH);
   out.resize(status == Z_STREAM_END ? stream.total_out : 0);
-  deflateEnd(&stream);
+  z.deflateEnd(&stream);
   return out;
 }
 
@@ -46,16 +76,18 @@ bool IsAscii(const std::string& text) {
 
 }  // namespace
 
-std::vector<uint8_t> EncodeZip(const std::vector<PackEntry>& entries) {
+bool EncodeZip(const std::vector<PackEntry>& entries, std::vector<uint8_t>* zip, std::string* error) {
+  const Zlib* z = LoadZlib(error);
+  if (z == nullptr) return false;
   std::vector<uint8_t> out;
   std::vector<uint8_t> directory;
   for (const PackEntry& entry : entries) {
     const bool folder = !entry.name.empty() && entry.name.back() == '/';
-    std::vector<uint8_t> packed = folder || entry.data.empty() ? std::vector<uint8_t>() : Deflate(entry.data);
+    std::vector<uint8_t> packed = folder || entry.data.empty() ? std::vector<uint8_t>() : Deflate(*z, entry.data);
     const bool deflated = !packed.empty() && packed.size() < entry.data.size();
     if (!deflated) packed = entry.data;
     const uint32_t crc = static_cast<uint32_t>(
-        crc32(0, entry.data.data(), static_cast<uInt>(entry.data.size())));
+        z->crc32(0, entry.data.data(), static_cast<uInt>(entry.data.size())));
     const uint16_t flags = !IsAscii(entry.name) && IsUtf8(entry.name) ? kZipUtf8Flag : 0;
     const uint32_t offset = static_cast<uint32_t>(out.size());
     // What the local header and the directory entry both say, from the version needed on.
@@ -96,7 +128,8 @@ std::vector<uint8_t> EncodeZip(const std::vector<PackEntry>& entries) {
   AppendLe32(&out, static_cast<uint32_t>(directory.size()));
   AppendLe32(&out, directoryAt);
   AppendLe16(&out, 0);  // no comment
-  return out;
+  *zip = std::move(out);
+  return true;
 }
 
 bool WriteFileWhole(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {

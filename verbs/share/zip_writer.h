@@ -11,8 +11,9 @@ struct PackEntry {
   std::vector<uint8_t> data;
 };
 
-// The archive's bytes. A name with bytes beyond ASCII is flagged UTF-8 when it is UTF-8.
-std::vector<uint8_t> EncodeZip(const std::vector<PackEntry>& entries);
+// The archive's bytes into `zip`. A name with bytes beyond ASCII is flagged UTF-8 when it is
+// UTF-8. False with a one-line reason when zlib cannot be loaded.
+bool EncodeZip(const std::vector<PackEntry>& entries, std::vector<uint8_t>* zip, std::string* error);
 
 // Writes `bytes` to `path` through a temporary file beside it, renamed over it once complete:
 // nothing of a half-written file is left. False with a one-line reason.
