@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -73,9 +74,21 @@ int64_t BufferedPosition(const DosFile* f) { return f->in.start + f->in.cursor; 
 
 bool Mapped(const DosFile* f) { return f->in.view.bytes != nullptr; }
 
+// A stream's buffer starts on a page of its own: the host copies file pages into it, and a
+// copy into a buffer a few bytes off a page boundary runs several times slower on some
+// processors (the distance between source and destination decides the copy's speed).
+constexpr std::align_val_t kBufferAlignment{4096};
+uint8_t* NewBuffer() {
+  return static_cast<uint8_t*>(::operator new[](ReadBuffer::kLastWindow, kBufferAlignment));
+}
+void DropSpareBuffer() {
+  if (spareBuffer != nullptr) ::operator delete[](spareBuffer, kBufferAlignment);
+  spareBuffer = nullptr;
+}
+
 // Takes the buffer of a binary stream open for reading: the spare one or a new one.
 uint8_t* TakeBuffer() {
-  uint8_t* buffer = spareBuffer != nullptr ? spareBuffer : new uint8_t[ReadBuffer::kLastWindow];
+  uint8_t* buffer = spareBuffer != nullptr ? spareBuffer : NewBuffer();
   spareBuffer = nullptr;
   return buffer;
 }
@@ -103,7 +116,7 @@ void MapForHolding(DosFile* f) {
     FsUnmapFile(&view);
     return;
   }
-  delete[] spareBuffer;
+  DropSpareBuffer();
   spareBuffer = in.data;
   in.view = view;
   in.data = const_cast<uint8_t*>(view.bytes);
@@ -365,7 +378,7 @@ int DosClose(DosFile* file) {
   if (Mapped(file)) {
     FsUnmapFile(&file->in.view);
   } else if (file->in.data != nullptr) {
-    delete[] spareBuffer;
+    DropSpareBuffer();
     spareBuffer = file->in.data;
   }
   for (size_t i = 0; i < openList.size(); ++i) {
